@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A private, throwaway PostgreSQL cluster in a directory of its own, listening
+# on 127.0.0.1 and on a Unix socket in that directory. Meant to run inside the
+# private network namespace (scripts/with-private-net.sh).
+#   scripts/pg-cluster.sh create DIR [PORT]   make and start a cluster with the
+#                                             database "velmora" and db/schema.sql
+#   scripts/pg-cluster.sh load DIR FILE.sql   run an SQL file as the superuser
+#   scripts/pg-cluster.sh psql DIR [ARGS...]  psql as the superuser on "velmora"
+#   scripts/pg-cluster.sh start|stop|restart DIR
+#   scripts/pg-cluster.sh destroy DIR         stop it and remove the directory
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+cmd=${1:?command}
+dir=${2:?directory}
+
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[ -n "$pgbin" ] || { echo "pg-cluster: PostgreSQL server is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+
+# The server refuses to run as root: run it as the postgres account then.
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+port_of() { cat "$dir/port"; }
+
+start() {
+  as_owner "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -c port=$(port_of) -c unix_socket_directories=$dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
+    start >/dev/null
+}
+
+stop() {
+  [ -f "$dir/data/postmaster.pid" ] || return 0
+  as_owner "$pgbin/pg_ctl" -D "$dir/data" -w -t 60 -m fast stop >/dev/null || true
+}
+
+superuser_psql() {
+  as_owner "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$(port_of)" -U postgres "$@"
+}
+
+case "$cmd" in
+  create)
+    port=${3:-5432}
+    mkdir -p "$dir"
+    [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
+    echo "$port" > "$dir/port"
+    as_owner "$pgbin/initdb" -D "$dir/data" -U postgres --auth-local=trust \
+      --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
+    start
+    superuser_psql -d postgres -c "CREATE DATABASE velmora"
+    superuser_psql -d velmora -f "$root/db/schema.sql" >/dev/null
+    ;;
+  load)    superuser_psql -d velmora -f "${3:?sql file}" >/dev/null ;;
+  psql)    shift 2; superuser_psql -d velmora "$@" ;;
+  start)   start ;;
+  stop)    stop ;;
+  restart) stop; start ;;
+  destroy) stop; rm -rf "$dir" ;;
+  *) echo "pg-cluster: unknown command $cmd" >&2; exit 2 ;;
+esac

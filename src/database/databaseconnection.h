@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+// The outcome of one statement, its rows read completely, so a caller may run
+// further statements while it walks them.
+struct StatementResult
+{
+    bool ok = false;             // the statement ran
+    QList<QVariantList> rows;    // every row, columns in select order
+
+    bool isEmpty() const { return rows.isEmpty(); }
+    qsizetype size() const { return rows.size(); }
+    // The value at row and column; an invalid QVariant (reads as 0 or empty)
+    // when there is no such row or column.
+    QVariant value(qsizetype row, qsizetype column) const;
+};
+
+// The one PostgreSQL connection of the process and its settings. It opens on
+// demand: every statement goes through run(), which fetches database() first.
+class DatabaseConnection final
+{
+public:
+    static DatabaseConnection *instance();
+
+    // Makes a fresh connection from the current settings.
+    void open();
+    // The handle; opened first when it is not open. Never reopens an open handle.
+    QSqlDatabase database();
+    // Stores the host and reopens, also for the same host.
+    void setHost(const QString &hostName);
+
+    // Runs one statement with bound values ("?" placeholders) on the shared
+    // connection; the one way statements are run. Prepared statements are kept
+    // per statement text until the connection is reopened, so a statement costs
+    // one round trip after its first use. A connection found dead (a restarted
+    // server) is reopened and the statement tried once more. A failed statement
+    // gives ok == false and no rows.
+    StatementResult run(const QString &sql, const QVariantList &values = {});
+
+    QString hostName() const { return m_hostName; }
+    QString userName() const { return m_userName; }
+    QString password() const { return m_password; }
+    QString databaseName() const { return m_databaseName; }
+    int port() const { return m_port; }
+
+    void setUserName(const QString &userName) { m_userName = userName; }
+    void setPassword(const QString &password) { m_password = password; }
+    void setDatabaseName(const QString &databaseName) { m_databaseName = databaseName; }
+    void setPort(int port) { m_port = port; }
+
+    // Seconds a connection attempt may take before it counts as failed, so an
+    // unreachable server cannot freeze the window and the serial line.
+    static constexpr int kConnectTimeoutSeconds = 3;
+
+private:
+    DatabaseConnection() = default;
+    Q_DISABLE_COPY_MOVE(DatabaseConnection)
+
+    enum class Outcome { Done, StatementFailed, NotConnected };
+    Outcome tryRun(const QString &sql, const QVariantList &values, StatementResult &result);
+    bool connectionIsAlive();
+
+    QSqlDatabase m_database;
+    QString m_hostName = QStringLiteral("127.0.0.1");
+    QString m_userName = QStringLiteral("test");
+    QString m_password = QStringLiteral("wirf");
+    QString m_databaseName = QStringLiteral("velmora");
+    int m_port = 5432;
+
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+};

@@ -1,0 +1,6 @@
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(lcSerial, "velmora.serial")
+Q_LOGGING_CATEGORY(lcProtocol, "velmora.protocol")
+Q_LOGGING_CATEGORY(lcDatabase, "velmora.database")
+Q_LOGGING_CATEGORY(lcDiscovery, "velmora.discovery")

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class CompetitionSelection;
+
+// The meeting-management side of the Hytek protocol: takes framed request
+// packets, answers them from the competition database and stores results.
+// Replies leave through replyPacket(); whoever owns the serial line writes them.
+class HytekEngine final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HytekEngine)
+
+public:
+    explicit HytekEngine(const CompetitionSelection *selection, QObject *parent = nullptr);
+
+    // Reply writer: frames one reply (with the checksum when asked) and emits it.
+    void sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum);
+
+    // Start lists (SLR and SRP formats).
+    QString startListReply(int eventSeqno, int roundSeqno, int heatSeqno, int requestField,
+                           bool srpFormat);
+    // Competitor look-up (IDM and IRQ formats, "AMB" for IRQ when ambiguous).
+    QString competitorReply(quint32 competitorNumber, const QString &genderHint, bool irqFormat);
+
+    // Schedule list and the steps through it. The step operations write their
+    // outputs only when they find a heat.
+    QString scheduleReply();
+    void firstScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
+    void lastScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
+    void previousScheduledHeat(int currentEvent, int currentRound, int currentHeat,
+                               int &eventOut, int &roundOut, int &heatOut);
+    void nextScheduledHeat(int currentEvent, int currentRound, int currentHeat,
+                           int &eventOut, int &roundOut, int &heatOut);
+
+    // Results of one heat ("REM": fromFinishLynx false, "RFL": true).
+    bool storeResults(const QString &data, bool fromFinishLynx);
+    static double parseTimeText(const QString &timeText);
+
+    // Notice for the other programs that the timing system moved to a heat.
+    bool announceNextEvent(const QString &data);
+
+public Q_SLOTS:
+    // Dispatches one framed request packet (0x01 ... 0x04).
+    void onHytekCommand(const QByteArray &command);
+
+Q_SIGNALS:
+    void replyPacket(const QByteArray &packet);
+
+private:
+    const CompetitionSelection *m_selection = nullptr;
+};

@@ -1,0 +1,111 @@
+#include "testdatabase.h"
+
+#include "database/databaseconnection.h"
+
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtGlobal>
+
+namespace TestDatabase {
+
+namespace {
+const QString kFixtureConnection = QStringLiteral("test-fixture");
+}
+
+bool available()
+{
+    return qEnvironmentVariableIsSet("VELMORA_PG_PORT");
+}
+
+int port()
+{
+    return qEnvironmentVariableIntValue("VELMORA_PG_PORT");
+}
+
+QSqlDatabase fixture()
+{
+    if (QSqlDatabase::contains(kFixtureConnection)) {
+        QSqlDatabase db = QSqlDatabase::database(kFixtureConnection);
+        if (db.isOpen())
+            return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kFixtureConnection);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(port());
+    db.setDatabaseName(QStringLiteral("velmora"));
+    db.setUserName(QStringLiteral("test"));
+    db.setPassword(QStringLiteral("wirf"));
+    if (!db.open())
+        qWarning("test database: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+bool exec(const QString &sql)
+{
+    QSqlQuery query(fixture());
+    if (query.exec(sql))
+        return true;
+    qWarning("test database: %s\n  in: %s", qPrintable(query.lastError().text()), qPrintable(sql));
+    return false;
+}
+
+QVariant scalar(const QString &sql)
+{
+    QSqlQuery query(fixture());
+    if (!query.exec(sql)) {
+        qWarning("test database: %s\n  in: %s", qPrintable(query.lastError().text()), qPrintable(sql));
+        return {};
+    }
+    return query.next() ? query.value(0) : QVariant();
+}
+
+QStringList rows(const QString &sql)
+{
+    QStringList result;
+    QSqlQuery query(fixture());
+    if (!query.exec(sql)) {
+        qWarning("test database: %s\n  in: %s", qPrintable(query.lastError().text()), qPrintable(sql));
+        return result;
+    }
+    while (query.next()) {
+        QStringList columns;
+        for (int i = 0; i < query.record().count(); ++i)
+            columns << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
+        result << columns.join(QLatin1Char('|'));
+    }
+    return result;
+}
+
+bool clear()
+{
+    return exec(QStringLiteral(
+        "TRUNCATE whatishappening, heatlog, photofinishresults, participants, participations, "
+        "competitors, licenses, athletes, teams, heats, rounds, events, eventtypes, sessions, "
+        "competitions CASCADE"));
+}
+
+void connectProgram()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    connection->setDatabaseName(QStringLiteral("velmora"));
+    connection->setUserName(QStringLiteral("test"));
+    connection->setPassword(QStringLiteral("wirf"));
+    connection->setPort(port());
+    connection->setHost(QStringLiteral("127.0.0.1"));
+}
+
+bool cluster(const QString &command)
+{
+    const QString script = qEnvironmentVariable("VELMORA_PG_CLUSTER");
+    const QString dir = qEnvironmentVariable("VELMORA_PG_DIR");
+    if (script.isEmpty() || dir.isEmpty())
+        return false;
+    QProcess process;
+    process.start(script, {command, dir});
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+} // namespace TestDatabase

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The throwaway cluster that scripts/with-test-db.sh starts for a test.
+namespace TestDatabase {
+
+// True when the test runs with a cluster (VELMORA_PG_PORT is set).
+bool available();
+int port();
+
+// A connection of the test's own (login test / wirf), apart from the
+// program's DatabaseConnection, for writing fixtures and reading rows back.
+QSqlDatabase fixture();
+// Runs SQL text (several statements allowed); false and a warning on error.
+bool exec(const QString &sql);
+// The first column of the first row of a query, an invalid value when none.
+QVariant scalar(const QString &sql);
+// Every row of a query, its columns joined by "|", NULL as "<null>".
+QStringList rows(const QString &sql);
+// Empties every table of the competition database.
+bool clear();
+
+// Points the program's DatabaseConnection at the test cluster and opens it.
+void connectProgram();
+
+// Runs scripts/pg-cluster.sh with the cluster's directory: "stop", "start", "restart".
+bool cluster(const QString &command);
+
+} // namespace TestDatabase
