@@ -1,0 +1,102 @@
+#include "serverdiscovery.h"
+
+#include "logging.h"
+#include "pulserelay.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QUdpSocket>
+
+ServerDiscovery::ServerDiscovery(int discoveryExponent, PulseRelay *relay, QObject *parent)
+    : QObject(parent)
+    , m_exponent(discoveryExponent)
+    , m_relay(relay)
+{
+    m_windowTimer.setSingleShot(true);
+    connect(&m_windowTimer, &QTimer::timeout, this, &ServerDiscovery::onFreeSocket);
+}
+
+ServerDiscovery::~ServerDiscovery()
+{
+    onFreeSocket();
+}
+
+void ServerDiscovery::startServerDiscovery()
+{
+    checkPulseRelay();
+    if (m_socket)
+        onFreeSocket();
+    openSocket();
+    // Restarting the one timer gives this start its full window: the timer of
+    // an earlier start must not close this start's socket early.
+    m_windowTimer.start(m_listeningWindowMs);
+    connect(m_socket, &QUdpSocket::readyRead, this, &ServerDiscovery::processPendingDatagrams);
+    sendRequests();
+}
+
+void ServerDiscovery::checkPulseRelay()
+{
+    if (!m_relay || m_relay->isPulseRelayRunning())
+        return;
+    m_relay->startPulseRelay();
+    QTimer::singleShot(m_relayStopDelayMs, m_relay, &PulseRelay::onKillPulseRelay);
+}
+
+void ServerDiscovery::openSocket()
+{
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(QHostAddress::AnyIPv4, m_answerPort, QUdpSocket::ShareAddress)) {
+        // Answers cannot arrive; requests still go out, servers see us.
+        qCWarning(lcDiscovery) << "cannot listen on UDP port" << m_answerPort << ':'
+                               << m_socket->errorString();
+    }
+}
+
+void ServerDiscovery::sendRequests()
+{
+    const QByteArray request = discoveryRequest(m_exponent);
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &networkInterface : interfaces) {
+        const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (!entry.broadcast().isNull())
+                m_socket->writeDatagram(request, entry.broadcast(), m_requestPort);
+        }
+    }
+    m_socket->writeDatagram(request, QHostAddress(QHostAddress::Broadcast), m_requestPort);
+}
+
+void ServerDiscovery::onFreeSocket()
+{
+    m_windowTimer.stop();
+    if (!m_socket)
+        return;
+    QUdpSocket *socket = m_socket;
+    m_socket = nullptr;
+    disconnect(socket, &QUdpSocket::readyRead, this, &ServerDiscovery::processPendingDatagrams);
+    if (socket->isOpen())
+        socket->close();
+    // Later, not now: this may run inside the socket's own readyRead.
+    socket->deleteLater();
+}
+
+void ServerDiscovery::processPendingDatagrams()
+{
+    // A receiver of serverAnswered() may start a new discovery: then the old
+    // socket is released and must not be read on.
+    const QPointer<QUdpSocket> socket = m_socket;
+    while (socket && socket == m_socket && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        const std::optional<QString> descriptor = descriptorFromAnswer(datagram.data());
+        if (!descriptor)
+            continue;
+        bool isIPv4 = false;
+        quint32 address = datagram.senderAddress().toIPv4Address(&isIPv4);
+        if (!isIPv4)
+            address = 0;
+        Q_EMIT serverAnswered(address, *descriptor);
+    }
+}
