@@ -46,7 +46,10 @@ void ServerDiscovery::checkPulseRelay()
 void ServerDiscovery::openSocket()
 {
     m_socket = new QUdpSocket(this);
-    if (!m_socket->bind(QHostAddress::AnyIPv4, m_answerPort, QUdpSocket::ShareAddress)) {
+    // Dual stack where the system has IPv6, IPv4 alone where it has not.
+    const bool bound = m_socket->bind(QHostAddress::Any, m_answerPort, QUdpSocket::ShareAddress)
+        || m_socket->bind(QHostAddress::AnyIPv4, m_answerPort, QUdpSocket::ShareAddress);
+    if (!bound) {
         // Answers cannot arrive; requests still go out, servers see us.
         qCWarning(lcDiscovery) << "cannot listen on UDP port" << m_answerPort << ':'
                                << m_socket->errorString();
