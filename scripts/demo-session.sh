@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# One meeting session against the real program: a discovery responder
+# announcing the test cluster, a serial line made of a pseudo-terminal pair,
+# velmora-hytek on one end and timing-sim playing the timing system on the
+# other. Runs inside scripts/with-private-net.sh and scripts/with-test-db.sh.
+#   scripts/demo-session.sh BUILD_DIR SCRIPT [WINDOW_PNG]
+# Exits non-zero when a step failed; leaves nothing running.
+set -euo pipefail
+
+build=${1:?build directory}
+script=${2:?timing-sim script}
+png=${3:-}
+
+if [ -z "${VELMORA_PRIVATE_NET:-}" ] || [ -z "${VELMORA_PG_DIR:-}" ]; then
+  echo "demo-session: run me through scripts/with-private-net.sh scripts/with-test-db.sh" >&2
+  exit 3
+fi
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program=$build/src/app/velmora-hytek
+responder=$build/tools/discovery-responder/discovery-responder
+sim=$build/tools/timing-sim/timing-sim
+for binary in "$program" "$responder" "$sim"; do
+  [ -x "$binary" ] || { echo "demo-session: $binary is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/velmora-demo.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "Database server announces itself on the (private) network"
+"$responder" --name "Stadium database" --user test --password wirf \
+  --port "$VELMORA_PG_PORT" >"$work/responder.log" 2>&1 &
+pids+=($!)
+
+step "Serial line: a pseudo-terminal pair"
+socat pty,raw,echo=0,link="$work/bridge-line" pty,raw,echo=0,link="$work/timing-line" \
+  2>"$work/socat.log" &
+pids+=($!)
+for _ in $(seq 50); do
+  [ -e "$work/bridge-line" ] && [ -e "$work/timing-line" ] && break
+  sleep 0.1
+done
+[ -e "$work/timing-line" ] || { echo "demo-session: socat made no line" >&2; exit 1; }
+
+step "velmora-hytek starts on $work/bridge-line"
+platform=offscreen
+[ -n "${DISPLAY:-}" ] && platform=xcb
+start_program() {
+  local args=(--port "$work/bridge-line")
+  [ -n "$png" ] && args+=(--screenshot "$png")
+  QT_QPA_PLATFORM=$1 "$program" "${args[@]}" >"$work/program.log" 2>&1 &
+  program_pid=$!
+}
+start_program "$platform"
+sleep 1
+if ! kill -0 "$program_pid" 2>/dev/null && [ "$platform" != offscreen ]; then
+  echo "(no usable display here, running without a window)"
+  start_program offscreen
+fi
+pids+=("$program_pid")
+
+step "Waiting until the program has found the server and chosen a competition"
+found=0
+for _ in $(seq 30); do
+  if "$sim" --device "$work/timing-line" --timeout 2000 SCM >"$work/poll.txt" 2>&1 \
+     && grep -q '^<< SCR .' "$work/poll.txt"; then
+    found=1
+    break
+  fi
+  kill -0 "$program_pid" 2>/dev/null || { echo "demo-session: the program stopped" >&2; cat "$work/program.log" >&2; exit 1; }
+  sleep 1
+done
+if [ $found -ne 1 ]; then
+  echo "demo-session: no schedule after 30 s; program log:" >&2
+  tail -40 "$work/program.log" >&2
+  exit 1
+fi
+echo "server found, competition chosen"
+
+step "The timing system plays $(basename "$script")"
+set +e
+"$sim" --device "$work/timing-line" --script "$script"
+sim_rc=$?
+set -e
+
+step "What the meeting left in the database"
+"$here/pg-cluster.sh" psql "$VELMORA_PG_DIR" -P pager=off -c "
+SELECT e.seqno AS event, r.seqno AS round, h.seqno AS heat, c.bib,
+       a.lastname, a.firstname, pr.time, pr.wind, pr.timingkind, pr.system,
+       pa.laneorder AS lane
+  FROM photofinishresults pr
+  JOIN participations pa ON pa.id = pr.participation
+  JOIN heats h ON h.id = pa.heat
+  JOIN rounds r ON r.id = h.round
+  JOIN events e ON e.id = r.event
+  JOIN participants p ON p.participation = pa.id AND p.seqno = 1
+  JOIN competitors c ON c.id = p.competitor
+  JOIN athletes a ON a.id = c.athlete
+ ORDER BY pr.id;"
+"$here/pg-cluster.sh" psql "$VELMORA_PG_DIR" -P pager=off -c \
+  "SELECT id, type, data FROM whatishappening ORDER BY id;"
+
+if [ -n "$png" ]; then
+  for _ in $(seq 20); do [ -s "$png" ] && break; sleep 0.5; done
+  if [ -s "$png" ]; then echo "window picture: $png"; else echo "demo-session: no window picture" >&2; sim_rc=1; fi
+fi
+
+kill -0 "$program_pid" 2>/dev/null || { echo "demo-session: the program did not survive the session" >&2; exit 1; }
+exit $sim_rc
