@@ -62,7 +62,10 @@ QVariant ServersListModel::data(const QModelIndex &index, int role) const
     return displayNameFromDescriptor(descriptorFor(addressAt(index.row())));
 }
 
-Qt::ItemFlags ServersListModel::flags(const QModelIndex &) const
+Qt::ItemFlags ServersListModel::flags(const QModelIndex &index) const
 {
+    // The invalid index stands for the root, which is no item.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 }
