@@ -1,4 +1,93 @@
 #include "hytekengine.h"
 
-// Pending: replaced by the competitor look-up work in progress.
-QString HytekEngine::competitorReply(quint32, const QString &, bool) { return {}; }
+#include "database/competitionselection.h"
+#include "database/databaseconnection.h"
+#include "replyvalues.h"
+
+using namespace ReplyValues;
+
+namespace {
+
+const QString kNobody = QStringLiteral("0,,,,,\r");
+const QString kAmbiguous = QStringLiteral("AMB");
+
+// The number matches a competitor of the competition by the numeric value of
+// its licence number or of its bib. Only texts that are numbers are compared
+// (CASE keeps the cast from ever seeing the others): one bib with letters, or
+// one not assigned yet, must not fail the look-up of everybody else.
+// Competitors without a licence or team are still found by their bib.
+const QString kLookupAnyGender = QStringLiteral(
+    "SELECT competitors.bib, athletes.gender, athletes.lastname, athletes.firstname,"
+    " athletes.birthdate, teams.name"
+    " FROM competitors"
+    " JOIN athletes ON competitors.athlete = athletes.id"
+    " LEFT JOIN licenses ON competitors.license = licenses.id"
+    " LEFT JOIN teams ON licenses.team = teams.id"
+    " WHERE competitors.competition = CAST(? AS bigint)"
+    " AND (CASE WHEN licenses.licensenumber ~ '^[[:space:]]*[0-9]+[[:space:]]*$'"
+    " THEN CAST(licenses.licensenumber AS numeric) END = CAST(? AS numeric)"
+    " OR CASE WHEN competitors.bib ~ '^[[:space:]]*[0-9]+[[:space:]]*$'"
+    " THEN CAST(competitors.bib AS numeric) END = CAST(? AS numeric))");
+const QString kLookupOneGender = kLookupAnyGender + QStringLiteral(" AND athletes.gender = ?");
+
+// The stored gender a hint asks for: men are "M", women are stored as "W".
+// An empty text means no restriction.
+QString storedGenderFor(const QString &genderHint)
+{
+    if (genderHint.startsWith(QLatin1Char('M')))
+        return QStringLiteral("M");
+    if (genderHint.startsWith(QLatin1Char('F')))
+        return QStringLiteral("W");
+    return QString();
+}
+
+StatementResult findCompetitors(int competitionId, quint32 competitorNumber,
+                                const QString &genderHint)
+{
+    const QVariant number(static_cast<qint64>(competitorNumber));
+    const QString gender = storedGenderFor(genderHint);
+    if (gender.isEmpty())
+        return DatabaseConnection::instance()->run(
+            kLookupAnyGender, {unsignedBound(competitionId), number, number});
+    return DatabaseConnection::instance()->run(
+        kLookupOneGender, {unsignedBound(competitionId), number, number, gender});
+}
+
+// Columns of the look-up.
+enum CompetitorColumn { Bib, Gender, LastName, FirstName, BirthDate, Team };
+
+QString genderLetter(const QString &storedGender)
+{
+    return storedGender.startsWith(QLatin1Char('M')) ? QStringLiteral("M") : QStringLiteral("F");
+}
+
+QString idmLine(const StatementResult &rows)
+{
+    return QStringLiteral("%1,%2,%3,%4,%5,%6\r")
+        .arg(textAt(rows, 0, Bib), genderLetter(textAt(rows, 0, Gender)), textAt(rows, 0, LastName),
+             textAt(rows, 0, FirstName), yearAt(rows, 0, BirthDate), textAt(rows, 0, Team));
+}
+
+QString irqLine(const StatementResult &rows)
+{
+    return QStringLiteral("%6,%2,%3,%5 (%4)%1\r")
+        .arg(QString(), textAt(rows, 0, LastName), textAt(rows, 0, FirstName),
+             yearAt(rows, 0, BirthDate), textAt(rows, 0, Team), textAt(rows, 0, Bib));
+}
+
+} // namespace
+
+QString HytekEngine::competitorReply(quint32 competitorNumber, const QString &genderHint,
+                                     bool irqFormat)
+{
+    const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
+    if (competitionId == 0 || competitorNumber == 0)
+        return kNobody;
+
+    // Without a match (or when the statement fails) the line is built from
+    // empty values, as the timing system expects an answer in any case.
+    const StatementResult competitors = findCompetitors(competitionId, competitorNumber, genderHint);
+    if (irqFormat && competitors.size() > 1)
+        return kAmbiguous;
+    return irqFormat ? irqLine(competitors) : idmLine(competitors);
+}

@@ -1,4 +1,138 @@
 #include "hytekengine.h"
 
-// Pending: replaced by the start-list work in progress.
-QString HytekEngine::startListReply(int, int, int, int, bool) { return {}; }
+#include "database/competitionselection.h"
+#include "database/databaseconnection.h"
+#include "replyvalues.h"
+
+using namespace ReplyValues;
+
+namespace {
+
+const QString kNotFound = QStringLiteral("NOK");
+const QString kLineEnd = QStringLiteral("\r");
+
+struct NamedRow
+{
+    int id = 0;
+    QString name;
+};
+
+NamedRow findEvent(int competitionId, int eventSeqno)
+{
+    const StatementResult result = DatabaseConnection::instance()->run(
+        QStringLiteral("SELECT events.id, events.name FROM events"
+                       " WHERE events.competition = CAST(? AS bigint)"
+                       " AND events.seqno = CAST(? AS bigint)"),
+        {unsignedBound(competitionId), unsignedBound(eventSeqno)});
+    return {intAt(result, 0, 0), textAt(result, 0, 1)};
+}
+
+NamedRow findRound(int eventId, int roundSeqno)
+{
+    const StatementResult result = DatabaseConnection::instance()->run(
+        QStringLiteral("SELECT rounds.id, rounds.name FROM rounds"
+                       " WHERE rounds.event = CAST(? AS bigint)"
+                       " AND rounds.seqno = CAST(? AS bigint)"),
+        {unsignedBound(eventId), unsignedBound(roundSeqno)});
+    return {intAt(result, 0, 0), textAt(result, 0, 1)};
+}
+
+int findHeat(int roundId, int heatSeqno)
+{
+    const StatementResult result = DatabaseConnection::instance()->run(
+        QStringLiteral("SELECT heats.id FROM heats"
+                       " WHERE heats.round = CAST(? AS bigint)"
+                       " AND heats.seqno = CAST(? AS bigint)"),
+        {unsignedBound(roundId), unsignedBound(heatSeqno)});
+    return intAt(result, 0, 0);
+}
+
+// The first person of each participation of the heat, in lane order. The
+// competitor is joined through the participation's own entry, so an athlete
+// entered in several competitions of the database appears once, with the bib
+// of this competition.
+StatementResult findParticipants(int heatId)
+{
+    return DatabaseConnection::instance()->run(
+        QStringLiteral("SELECT p.participations_laneorder, c.competitors_bib, c.athletes_firstname,"
+                       " c.athletes_lastname, c.athletes_birthdate, c.teams_name, p.participations_id"
+                       " FROM (_participants p JOIN participants p1 ON p.participants_id = p1.id)"
+                       " JOIN _competitors c ON p.competitors_id = c.competitors_id"
+                       " WHERE p.participations_heat = CAST(? AS bigint) AND p1.seqno = 1"
+                       " ORDER BY p.participations_laneorder ASC"),
+        {unsignedBound(heatId)});
+}
+
+// "*" or nothing stands for a round without a name worth showing.
+bool isSignificantRoundName(const QString &roundName)
+{
+    return !roundName.isEmpty() && roundName != QLatin1String("*");
+}
+
+QString slrHeader(int eventSeqno, int roundSeqno, int heatSeqno, int requestField,
+                  const QString &roundName)
+{
+    const QString suffix = isSignificantRoundName(roundName)
+        ? QStringLiteral(" %1").arg(roundName)
+        : QString();
+    return QStringLiteral("%1,%2,%3,%4,%5 heat %3\r")
+        .arg(unsignedText(eventSeqno), unsignedText(roundSeqno), unsignedText(heatSeqno),
+             unsignedText(requestField), suffix);
+}
+
+QString srpHeader(int eventSeqno, int roundSeqno, int heatSeqno, const QString &eventName,
+                  const QString &roundName)
+{
+    const QString title = isSignificantRoundName(roundName)
+        ? QStringLiteral("%2 %1").arg(roundName, eventName)
+        : eventName;
+    return QStringLiteral("%1,%2,%3,%4 heat %3\r")
+        .arg(unsignedText(eventSeqno), unsignedText(roundSeqno), unsignedText(heatSeqno), title);
+}
+
+// Columns of the participant statement.
+enum ParticipantColumn { Lane, Bib, FirstName, LastName, BirthDate, Team, ParticipationId };
+
+QString slrParticipantLine(const StatementResult &rows, qsizetype row)
+{
+    return QStringLiteral("%2,%3,%4 %5,%6,%7%1")
+        .arg(kLineEnd, unsignedText(intAt(rows, row, Lane)), textAt(rows, row, Bib),
+             textAt(rows, row, LastName), textAt(rows, row, FirstName),
+             yearAt(rows, row, BirthDate), textAt(rows, row, Team));
+}
+
+QString srpParticipantLine(const StatementResult &rows, qsizetype row)
+{
+    return QStringLiteral(",%3,%2,%4,%5,%7 (%6),%8%1")
+        .arg(kLineEnd, unsignedText(intAt(rows, row, Lane)), textAt(rows, row, Bib),
+             textAt(rows, row, LastName), textAt(rows, row, FirstName),
+             yearAt(rows, row, BirthDate), textAt(rows, row, Team),
+             unsignedText(intAt(rows, row, ParticipationId)));
+}
+
+} // namespace
+
+QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqno, int requestField,
+                                    bool srpFormat)
+{
+    const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
+    if (competitionId == 0)
+        return kNotFound;
+
+    // All three look-ups run; a missing one reads as id 0 further down.
+    const NamedRow event = findEvent(competitionId, eventSeqno);
+    const NamedRow round = findRound(event.id, roundSeqno);
+    const int heatId = findHeat(round.id, heatSeqno);
+    if (event.id == 0 || round.id == 0 || heatId == 0)
+        return kNotFound;
+
+    QString reply = srpFormat
+        ? srpHeader(eventSeqno, roundSeqno, heatSeqno, event.name, round.name)
+        : slrHeader(eventSeqno, roundSeqno, heatSeqno, requestField, round.name);
+
+    const StatementResult participants = findParticipants(heatId);
+    for (qsizetype row = 0; row < participants.size(); ++row)
+        reply += srpFormat ? srpParticipantLine(participants, row)
+                           : slrParticipantLine(participants, row);
+    return reply;
+}

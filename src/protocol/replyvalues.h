@@ -1,0 +1,47 @@
+#pragma once
+
+#include "database/databaseconnection.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+// Small conversions shared by the reply builders that read the competition
+// database: how a number is bound and written, and how a column is read.
+namespace ReplyValues {
+
+// Numbers travel as unsigned 32-bit values: a negative request number becomes
+// its large unsigned equivalent. Bound as a 64-bit integer (the statements
+// cast the placeholder to bigint), so such a number matches nothing instead
+// of overflowing the integer column's type and failing the statement.
+inline QVariant unsignedBound(int number)
+{
+    return QVariant(static_cast<qint64>(static_cast<quint32>(number)));
+}
+
+inline QString unsignedText(int number)
+{
+    return QString::number(static_cast<quint32>(number));
+}
+
+// A column as an integer; NULL, a missing row or a value that does not
+// convert reads as 0.
+inline int intAt(const StatementResult &result, qsizetype row, qsizetype column)
+{
+    return result.value(row, column).toInt();
+}
+
+// A column as text; NULL or a missing row reads as the empty text.
+inline QString textAt(const StatementResult &result, qsizetype row, qsizetype column)
+{
+    return result.value(row, column).toString();
+}
+
+// The year of a date column as written in replies. A NULL date has no year
+// of its own; it is written as the year the date type reports for a null date.
+inline QString yearAt(const StatementResult &result, qsizetype row, qsizetype column)
+{
+    return QString::number(result.value(row, column).toDate().year());
+}
+
+} // namespace ReplyValues
