@@ -1,4 +1,43 @@
 #include "hytekengine.h"
 
-// Pending: replaced by the next-event notice work in progress.
-bool HytekEngine::announceNextEvent(const QString &) { return false; }
+#include "database/competitionselection.h"
+#include "database/databaseconnection.h"
+#include "logging.h"
+
+#include <QStringList>
+
+// Tells the other programs on the database which heat the timing system moved
+// to. Only heats of the current competition count: a database holding several
+// meetings has the same event, round and heat numbers in each of them.
+bool HytekEngine::announceNextEvent(const QString &data)
+{
+    const QStringList fields = data.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (fields.size() < 3)
+        return false;
+
+    const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
+    if (competitionId == 0) {
+        qCDebug(lcProtocol) << "next event not announced: no competition chosen";
+        return false;
+    }
+
+    DatabaseConnection *db = DatabaseConnection::instance();
+    const StatementResult heat = db->run(
+        QStringLiteral("SELECT heats.id FROM heats, rounds, events "
+                       "WHERE heats.round = rounds.id AND rounds.event = events.id "
+                       "AND events.competition = CAST(? AS integer) "
+                       "AND events.seqno = CAST(? AS integer) AND rounds.seqno = CAST(? AS integer) "
+                       "AND heats.seqno = CAST(? AS integer) ORDER BY heats.id"),
+        {competitionId, fields.at(0).toUInt(), fields.at(1).toUInt(), fields.at(2).toUInt()});
+    if (heat.isEmpty()) {
+        qCDebug(lcProtocol) << "next event not announced: no heat" << fields.mid(0, 3)
+                            << "in the current competition";
+        return false;
+    }
+
+    const QString heatId = QString::number(heat.value(0, 0).toUInt());
+    return db->run(QStringLiteral("INSERT INTO whatishappening (type, data) "
+                                  "VALUES ('zentravik next event', ?)"),
+                   {QStringLiteral("%1;%2").arg(heatId, QStringLiteral("hytek emulator"))})
+        .ok;
+}
