@@ -36,11 +36,14 @@ public:
     void nextScheduledHeat(int currentEvent, int currentRound, int currentHeat,
                            int &eventOut, int &roundOut, int &heatOut);
 
-    // Results of one heat ("REM": fromFinishLynx false, "RFL": true).
+    // Results of one heat ("REM": fromFinishLynx false, "RFL": true). True only
+    // when the heat was found in the current competition, every result line
+    // (and its lane) was stored and the notice was written.
     bool storeResults(const QString &data, bool fromFinishLynx);
     static double parseTimeText(const QString &timeText);
 
-    // Notice for the other programs that the timing system moved to a heat.
+    // Notice for the other programs that the timing system moved to a heat of
+    // the current competition; true when the notice was written.
     bool announceNextEvent(const QString &data);
 
 public Q_SLOTS:
