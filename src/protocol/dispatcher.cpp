@@ -1,10 +1,221 @@
 #include "hytekengine.h"
 
-// Pending: written by the dispatcher work in progress.
+#include "buildinfo.h"
+#include "logging.h"
+#include "packet.h"
+
+#include <QDateTime>
+#include <QLatin1String>
+#include <QStringList>
+
+
+namespace {
+
+// Every request is handled on its own: nothing is kept between packets.
+using CommandHandler = void (*)(HytekEngine &engine, const QString &data);
+
+const QString kWhoAmI = QStringLiteral("Velmora - Hytek");
+const QString kNotFound = QStringLiteral("NOK");
+const QString kAmbiguous = QStringLiteral("AMB");
+
+// A field taken as a number: decimal, 0 when it does not convert.
+int fieldNumber(const QString &field)
+{
+    return field.toInt();
+}
+
+void questionForStartList(HytekEngine &engine, const QString &data)
+{
+    const QStringList fields = HytekPacket::splitFields(data);
+    if (fields.size() != 5)
+        return;
+    // The fifth field carries nothing the start list needs.
+    const QString startList = engine.startListReply(fieldNumber(fields.at(0)), fieldNumber(fields.at(1)),
+                                                    fieldNumber(fields.at(2)), fieldNumber(fields.at(3)),
+                                                    false);
+    engine.sendReply(QStringLiteral("SLR"), startList, false);
+}
+
+void questionForCompetitorId(HytekEngine &engine, const QString &data)
+{
+    const QStringList fields = HytekPacket::splitFields(data);
+    if (fields.size() != 2)
+        return;
+    // A negative number travels as its unsigned 32-bit equivalent.
+    const auto competitorNumber = static_cast<quint32>(fieldNumber(fields.at(0)));
+    engine.sendReply(QStringLiteral("IDR"),
+                     engine.competitorReply(competitorNumber, fields.at(1), false), false);
+}
+
+void setResults(HytekEngine &engine, const QString &data)
+{
+    const bool stored = engine.storeResults(data, false);
+    engine.sendReply(QStringLiteral("RER"), stored ? QStringLiteral("OK") : kNotFound, false);
+}
+
+void whoAreYou(HytekEngine &engine, const QString &)
+{
+    engine.sendReply(QStringLiteral("WHR"), kWhoAmI, false);
+}
+
+void questionForSchedule(HytekEngine &engine, const QString &)
+{
+    engine.sendReply(QStringLiteral("SCR"), engine.scheduleReply(), false);
+}
+
+void scheduleFacts(HytekEngine &engine, const QString &)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy,hh:mm:ss"));
+    engine.sendReply(QStringLiteral("SFR"), QStringLiteral("%1,%2").arg(now, QStringLiteral("1234")),
+                     false);
+}
+
+void nextEvent(HytekEngine &engine, const QString &data)
+{
+    // Announcing the heat is all there is to do; the timing system expects no answer.
+    engine.announceNextEvent(data);
+}
+
+void pingFromFinishLynx(HytekEngine &engine, const QString &)
+{
+    engine.sendReply(QStringLiteral("HMM"),
+                     QStringLiteral("Velmora version %1").arg(QString::number(kBuildNumber)), true);
+}
+
+// The start list the timing system steps to: "+" and "-" move from the heat
+// it names, or to the first or last heat when it names none (event 0).
+QString scheduleStepReply(HytekEngine &engine, int event, int round, int heat, const QString &direction)
+{
+    int eventOut = 0;
+    int roundOut = 0;
+    int heatOut = 0;
+    const bool forward = direction == QLatin1String("+");
+    const bool backward = direction == QLatin1String("-");
+
+    if (event == 0) {
+        if (forward)
+            engine.firstScheduledHeat(eventOut, roundOut, heatOut);
+        else if (backward)
+            engine.lastScheduledHeat(eventOut, roundOut, heatOut);
+        else
+            return kNotFound;
+    } else {
+        if (backward)
+            engine.previousScheduledHeat(event, round, heat, eventOut, roundOut, heatOut);
+        else if (forward)
+            engine.nextScheduledHeat(event, round, heat, eventOut, roundOut, heatOut);
+        else
+            return engine.startListReply(event, round, heat, 0, true);
+    }
+
+    if (eventOut == 0)
+        return kNotFound;
+    return engine.startListReply(eventOut, roundOut, heatOut, 0, true);
+}
+
+void scheduleRequestFromFinishLynx(HytekEngine &engine, const QString &data)
+{
+    const QStringList fields = HytekPacket::splitFields(data);
+    if (fields.size() != 4)
+        return;
+    const QString reply = scheduleStepReply(engine, fieldNumber(fields.at(0)), fieldNumber(fields.at(1)),
+                                            fieldNumber(fields.at(2)), fields.at(3).trimmed().toLower());
+    engine.sendReply(QStringLiteral("SRP"), reply, true);
+}
+
+void resultsFromFinishLynx(HytekEngine &engine, const QString &data)
+{
+    // The timing system gets its acknowledgement whatever the intake made of
+    // the results; the intake reports its own troubles.
+    engine.storeResults(data, true);
+    engine.sendReply(QStringLiteral("ROK"), QString(), true);
+}
+
+void athleteInformationFromFinishLynx(HytekEngine &engine, const QString &data)
+{
+    if (data.size() < 2)
+        return;
+    const QString genderHint = data.left(1).toUpper();
+    const quint32 competitorNumber = data.mid(1).toUInt();
+    const QString athlete = engine.competitorReply(competitorNumber, genderHint, true);
+    if (athlete == kAmbiguous)
+        engine.sendReply(kAmbiguous, QString(), true);
+    else
+        engine.sendReply(QStringLiteral("IRP"), athlete, true);
+}
+
+enum class LogMoment { BeforeHandler, AfterHandler };
+
+struct Command
+{
+    QLatin1String code;
+    const char *logText;
+    CommandHandler handle;
+    LogMoment logMoment = LogMoment::BeforeHandler;
+};
+
+// Searched in this order; the first exact, case-sensitive match runs.
+const Command kCommands[] = {
+    {QLatin1String("SLM"), "Question for start list", questionForStartList},
+    {QLatin1String("IDM"), "Question for competitor ID", questionForCompetitorId},
+    {QLatin1String("REM"), "Set results", setResults},
+    {QLatin1String("WHM"), "Who are you", whoAreYou},
+    {QLatin1String("SCM"), "Question for schedule", questionForSchedule},
+    {QLatin1String("SFM"), "Schedule facts", scheduleFacts},
+    {QLatin1String("NXE"), "Next event", nextEvent, LogMoment::AfterHandler},
+    {QLatin1String("HFL"), "Ping request from FinishLynx", pingFromFinishLynx},
+    {QLatin1String("SRQ"), "Schedule request from FinishLynx ", scheduleRequestFromFinishLynx},
+    {QLatin1String("RFL"), "Results from FinishLynx", resultsFromFinishLynx},
+    {QLatin1String("IRQ"), "Question for athlete information from FinishLynx",
+     athleteInformationFromFinishLynx},
+};
+
+const Command *findCommand(const QString &code)
+{
+    for (const Command &command : kCommands) {
+        if (code == command.code)
+            return &command;
+    }
+    return nullptr;
+}
+
+void logCommand(const Command &command, const QString &data)
+{
+    // The schedule request shows what the timing system asked for.
+    if (command.handle == scheduleRequestFromFinishLynx)
+        qCDebug(lcProtocol).nospace() << command.logText << data;
+    else
+        qCDebug(lcProtocol) << command.logText;
+}
+
+} // namespace
+
 HytekEngine::HytekEngine(const CompetitionSelection *selection, QObject *parent)
     : QObject(parent), m_selection(selection)
 {
 }
 
-void HytekEngine::onHytekCommand(const QByteArray &) {}
-void HytekEngine::sendReply(const QString &, const QString &, bool) {}
+void HytekEngine::onHytekCommand(const QByteArray &command)
+{
+    QString code;
+    QString data;
+    if (!HytekPacket::splitRequest(command, code, data))
+        return;
+
+    const Command *known = findCommand(code);
+    if (!known) {
+        qCDebug(lcProtocol) << "unknown command" << code;
+        return;
+    }
+
+    if (known->logMoment == LogMoment::BeforeHandler)
+        logCommand(*known, data);
+    known->handle(*this, data);
+    if (known->logMoment == LogMoment::AfterHandler)
+        logCommand(*known, data);
+}
+
+void HytekEngine::sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum)
+{
+    Q_EMIT replyPacket(HytekPacket::buildReply(replyCommand, replyData, withChecksum));
+}

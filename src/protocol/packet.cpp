@@ -1,1 +1,88 @@
-#include "hytekengine.h"
+#include "packet.h"
+
+namespace HytekPacket {
+
+namespace {
+
+constexpr char kUnmappable = '?';
+
+// Latin-1 bytes of a text. A character outside Latin-1 (a surrogate pair
+// counts as one character) becomes a single "?".
+void appendLatin1(QByteArray &bytes, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xFF) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bytes.append(kUnmappable);
+    }
+}
+
+quint32 byteSum(const QByteArray &bytes)
+{
+    quint32 sum = 0;
+    for (const char byte : bytes)
+        sum += static_cast<unsigned char>(byte);
+    return sum;
+}
+
+} // namespace
+
+QByteArray buildReply(const QString &command, const QString &data, bool withChecksum)
+{
+    QByteArray packet;
+    packet.reserve(command.size() + data.size() + 16);
+    packet.append(kStartOfHeader);
+    appendLatin1(packet, command);
+    packet.append(kStartOfText);
+    appendLatin1(packet, data);
+    if (withChecksum) {
+        packet.append(kEndOfText);
+        packet.append("CHK=");
+        packet.append(QByteArray::number(byteSum(packet), 16).rightJustified(8, '0').toUpper());
+    }
+    packet.append(kEndOfTransmission);
+    return packet;
+}
+
+bool splitRequest(const QByteArray &packet, QString &command, QString &data)
+{
+    if (packet.size() <= 4 || packet.front() != kStartOfHeader
+        || packet.back() != kEndOfTransmission || !packet.contains(kStartOfText)) {
+        return false;
+    }
+
+    QString commandText;
+    QString dataText;
+    bool inData = false;
+    for (const char byte : packet) {
+        switch (byte) {
+        case kStartOfHeader:
+            inData = false;
+            break;
+        case kStartOfText:
+            inData = true;
+            break;
+        case kEndOfText:
+        case kEndOfTransmission:
+            break;
+        default:
+            (inData ? dataText : commandText).append(QLatin1Char(byte));
+            break;
+        }
+    }
+    command = commandText;
+    data = dataText;
+    return true;
+}
+
+QStringList splitFields(const QString &data)
+{
+    return data.split(QLatin1Char(','), Qt::KeepEmptyParts);
+}
+
+} // namespace HytekPacket

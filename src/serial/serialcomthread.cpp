@@ -1,0 +1,97 @@
+#include "serialcomthread.h"
+
+#include "logging.h"
+
+#include <QSerialPort>
+
+SerialComThread::SerialComThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+SerialComThread::~SerialComThread()
+{
+    // A running thread must not be destroyed: end its loop first. quit() also
+    // covers a loop that has not begun yet, which then returns at once.
+    quit();
+    wait();
+    if (port) {
+        port->close();
+        delete port;
+        port = nullptr;
+    }
+}
+
+void SerialComThread::run()
+{
+    exec();
+}
+
+void SerialComThread::openPort(const QString &portName, qint32 baudRate)
+{
+    releasePort();
+    // The rest of a packet from the old line must not be completed by bytes
+    // of the new one.
+    framer.reset();
+
+    port = new QSerialPort;
+    port->setPortName(portName);
+    if (!port->open(QIODevice::ReadWrite)) {
+        // The closed port stays until the next choice; writes are dropped.
+        Q_EMIT serial_port_opened(false);
+        return;
+    }
+    port->setBaudRate(baudRate);
+    port->setParity(QSerialPort::NoParity);
+    port->setDataBits(QSerialPort::Data8);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    port->setStopBits(QSerialPort::OneStop);
+    connect(port, &QSerialPort::readyRead, this, &SerialComThread::onReadyRead);
+    Q_EMIT serial_port_opened(true);
+}
+
+void SerialComThread::releasePort()
+{
+    if (!port)
+        return;
+    disconnect(port, nullptr, this, nullptr);
+    if (port->isOpen())
+        port->close();
+    // Later, not now: a slot called from the port's own readyRead (a handler
+    // that switches the line) must not delete the port under its caller.
+    port->deleteLater();
+    port = nullptr;
+}
+
+void SerialComThread::writePacket(const QByteArray &bytes)
+{
+    if (!isPortOpen())
+        return;
+    port->write(bytes);
+}
+
+bool SerialComThread::isPortOpen() const
+{
+    return port && port->isOpen();
+}
+
+void SerialComThread::onReadyRead()
+{
+    if (!port)
+        return;
+    // Only the bytes actually read are framed.
+    const QByteArray chunk = port->readAll();
+    if (chunk.isEmpty())
+        return;
+    qCDebug(lcSerial) << chunk;
+
+    // Handling a packet may switch the line; packets of the old line that are
+    // still waiting in this chunk are then dropped, not answered on the new one.
+    const QSerialPort *source = port;
+    const QList<QByteArray> packets = framer.feed(chunk);
+    for (const QByteArray &packet : packets) {
+        if (port != source)
+            return;
+        Q_EMIT new_packet(packet);
+    }
+}

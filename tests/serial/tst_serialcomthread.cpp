@@ -1,0 +1,359 @@
+#include "serial/serialcomthread.h"
+
+#include "pseudoterminal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+// Reads what the program wrote to the line. The port writes from the event
+// loop, so the loop has to run while we wait.
+QByteArray readLine(PseudoTerminal &terminal, int timeoutMs, const QByteArray &until = {})
+{
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        received += terminal.read(10);
+        if (!until.isEmpty() && received.endsWith(until))
+            break;
+    }
+    return received;
+}
+
+// How many descriptors of this process are open on a device.
+int descriptorsOpenOn(const QString &devicePath)
+{
+    int count = 0;
+    const QFileInfoList entries = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.symLinkTarget() == devicePath)
+            ++count;
+    }
+    return count;
+}
+
+// The line settings as the terminal driver holds them, read through a
+// descriptor the test opened before the program took the device.
+class TerminalSettingsProbe final
+{
+public:
+    explicit TerminalSettingsProbe(const QString &devicePath)
+        : m_fd(::open(QFile::encodeName(devicePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+    }
+    ~TerminalSettingsProbe()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(TerminalSettingsProbe)
+
+    bool isValid() const { return m_fd >= 0; }
+    termios settings() const
+    {
+        termios current{};
+        ::tcgetattr(m_fd, &current);
+        return current;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+class TestSerialComThread final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openingReportsTheOutcomeOnce_data();
+    void openingReportsTheOutcomeOnce();
+    void lineSettingsAreApplied_data();
+    void lineSettingsAreApplied();
+    void bytesOnTheLineArriveAsPackets_data();
+    void bytesOnTheLineArriveAsPackets();
+    void writtenPacketReachesTheLine();
+    void failedOpenDropsWritesUntilAGoodPortIsChosen();
+    void choosingAnotherPortClosesTheOldOne();
+    void partialPacketDoesNotCarryOverToTheNewPort();
+    void portInUseCannotBeOpened();
+    void destroyingStopsTheThread_data();
+    void destroyingStopsTheThread();
+};
+
+void TestSerialComThread::openingReportsTheOutcomeOnce_data()
+{
+    QTest::addColumn<bool>("useTerminal");
+    QTest::addColumn<QString>("otherName");
+    QTest::addColumn<bool>("expectedOpen");
+
+    QTest::newRow("pseudo-terminal by full path opens") << true << QString() << true;
+    QTest::newRow("device that does not exist fails")
+        << false << QStringLiteral("/dev/velmora-no-such-port") << false;
+    QTest::newRow("short name that does not exist fails") << false << QStringLiteral("ttyVELMORA9") << false;
+    QTest::newRow("empty name fails") << false << QString() << false;
+    QTest::newRow("regular file is no serial port")
+        << false << QStringLiteral("/proc/self/status") << false;
+}
+
+void TestSerialComThread::openingReportsTheOutcomeOnce()
+{
+    QFETCH(bool, useTerminal);
+    QFETCH(QString, otherName);
+    QFETCH(bool, expectedOpen);
+
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    SerialComThread thread;
+    QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
+
+    thread.openPort(useTerminal ? terminal.slavePath() : otherName, SerialComThread::kDefaultBaudRate);
+
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toBool(), expectedOpen);
+    QCOMPARE(thread.isPortOpen(), expectedOpen);
+}
+
+void TestSerialComThread::lineSettingsAreApplied_data()
+{
+    QTest::addColumn<qint32>("baudRate");
+    QTest::addColumn<speed_t>("expectedSpeed");
+
+    QTest::newRow("9600 baud as the timing system uses") << qint32(9600) << speed_t(B9600);
+    QTest::newRow("another rate is passed through") << qint32(19200) << speed_t(B19200);
+}
+
+void TestSerialComThread::lineSettingsAreApplied()
+{
+    QFETCH(qint32, baudRate);
+    QFETCH(speed_t, expectedSpeed);
+
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    TerminalSettingsProbe probe(terminal.slavePath());
+    QVERIFY(probe.isValid());
+
+    SerialComThread thread;
+    thread.openPort(terminal.slavePath(), baudRate);
+    QVERIFY(thread.isPortOpen());
+
+    const termios line = probe.settings();
+    QCOMPARE(cfgetispeed(&line), expectedSpeed);
+    QCOMPARE(cfgetospeed(&line), expectedSpeed);
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(line.c_cflag & PARENB, tcflag_t(0));
+    QCOMPARE(line.c_cflag & CSTOPB, tcflag_t(0));
+    QCOMPARE(line.c_cflag & CRTSCTS, tcflag_t(0));
+    QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
+}
+
+void TestSerialComThread::bytesOnTheLineArriveAsPackets_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QByteArrayList>("expectedPackets");
+
+    const QByteArray whm("\x01WHM\x02\x04");
+    const QByteArray slm("\x01SLM\x02" "1,1,1,0,\x04");
+
+    QTest::newRow("one packet") << QByteArrayList{whm} << QByteArrayList{whm};
+    QTest::newRow("packet in three writes with pauses")
+        << QByteArrayList{slm.left(2), slm.mid(2, 5), slm.mid(7)} << QByteArrayList{slm};
+    QTest::newRow("two packets in one write, in order")
+        << QByteArrayList{slm + whm} << QByteArrayList{slm, whm};
+    QTest::newRow("noise before and between packets")
+        << QByteArrayList{QByteArray("\xff\x00zz", 4) + whm + QByteArray("\x04junk") + slm}
+        << QByteArrayList{whm, slm};
+    QTest::newRow("bytes above 0x7F reach the packet unchanged")
+        << QByteArrayList{QByteArray("\x01REM\x02M\xfcller\x04")}
+        << QByteArrayList{QByteArray("\x01REM\x02M\xfcller\x04")};
+}
+
+void TestSerialComThread::bytesOnTheLineArriveAsPackets()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QByteArrayList, expectedPackets);
+
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    SerialComThread thread;
+    thread.start();
+    QSignalSpy packets(&thread, &SerialComThread::new_packet);
+    thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    QVERIFY(thread.isPortOpen());
+
+    for (const QByteArray &write : writes) {
+        QVERIFY(terminal.write(write));
+        QTest::qWait(30);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(packets.count(), expectedPackets.size(), kWaitMs);
+    QTest::qWait(50);
+    QCOMPARE(packets.count(), expectedPackets.size());
+    for (int i = 0; i < expectedPackets.size(); ++i)
+        QCOMPARE(packets.at(i).at(0).toByteArray(), expectedPackets.at(i));
+}
+
+void TestSerialComThread::writtenPacketReachesTheLine()
+{
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    SerialComThread thread;
+    thread.start();
+    thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    QVERIFY(thread.isPortOpen());
+
+    const QByteArray reply("\x01WHR\x02Velmora - Hytek\x04");
+    const QByteArray latin1("\x01IDR\x02\xe9\xff\r\x04");
+    thread.writePacket(reply);
+    thread.writePacket(latin1);
+    QCOMPARE(readLine(terminal, kWaitMs, latin1), reply + latin1);
+}
+
+void TestSerialComThread::failedOpenDropsWritesUntilAGoodPortIsChosen()
+{
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    SerialComThread thread;
+    QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
+
+    thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    thread.openPort(QStringLiteral("/dev/velmora-no-such-port"), SerialComThread::kDefaultBaudRate);
+    QCOMPARE(opened.count(), 2);
+    QCOMPARE(opened.at(1).at(0).toBool(), false);
+    QVERIFY(!thread.isPortOpen());
+
+    thread.writePacket(QByteArray("\x01WHR\x02lost\x04"));
+    QCOMPARE(readLine(terminal, 300), QByteArray());
+
+    thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    QCOMPARE(opened.count(), 3);
+    QCOMPARE(opened.at(2).at(0).toBool(), true);
+    const QByteArray reply("\x01WHR\x02" "again\x04");
+    thread.writePacket(reply);
+    QCOMPARE(readLine(terminal, kWaitMs, reply), reply);
+}
+
+void TestSerialComThread::choosingAnotherPortClosesTheOldOne()
+{
+    PseudoTerminal first;
+    PseudoTerminal second;
+    QVERIFY(first.isValid() && second.isValid());
+    SerialComThread thread;
+    QSignalSpy packets(&thread, &SerialComThread::new_packet);
+
+    const int heldByTerminal = descriptorsOpenOn(first.slavePath());
+    thread.openPort(first.slavePath(), SerialComThread::kDefaultBaudRate);
+    QCOMPARE(descriptorsOpenOn(first.slavePath()), heldByTerminal + 1);
+
+    thread.openPort(second.slavePath(), SerialComThread::kDefaultBaudRate);
+    QVERIFY(thread.isPortOpen());
+    QCOMPARE(descriptorsOpenOn(first.slavePath()), heldByTerminal);
+
+    // The old line is deaf and mute, the new one works.
+    QVERIFY(first.write(QByteArray("\x01WHM\x02\x04")));
+    thread.writePacket(QByteArray("\x01WHR\x02new\x04"));
+    QCOMPARE(readLine(second, kWaitMs, QByteArray("\x04")), QByteArray("\x01WHR\x02new\x04"));
+    QCOMPARE(first.read(100), QByteArray());
+    QCOMPARE(packets.count(), 0);
+
+    QVERIFY(second.write(QByteArray("\x01HFL\x02\x04")));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, kWaitMs);
+    QCOMPARE(packets.at(0).at(0).toByteArray(), QByteArray("\x01HFL\x02\x04"));
+}
+
+void TestSerialComThread::partialPacketDoesNotCarryOverToTheNewPort()
+{
+    PseudoTerminal first;
+    PseudoTerminal second;
+    QVERIFY(first.isValid() && second.isValid());
+    SerialComThread thread;
+    QSignalSpy packets(&thread, &SerialComThread::new_packet);
+
+    thread.openPort(first.slavePath(), SerialComThread::kDefaultBaudRate);
+    // The whole packet in front shows that the unfinished one has been read.
+    QVERIFY(first.write(QByteArray("\x01HFL\x02\x04\x01WH")));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, kWaitMs);
+    QTest::qWait(50);
+    thread.openPort(second.slavePath(), SerialComThread::kDefaultBaudRate);
+
+    // The rest of the old packet on the new line must not complete it.
+    QVERIFY(second.write(QByteArray("M\x02\x04")));
+    QTest::qWait(200);
+    QCOMPARE(packets.count(), 1);
+
+    QVERIFY(second.write(QByteArray("\x01SFM\x02\x04")));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 2, kWaitMs);
+    QCOMPARE(packets.at(1).at(0).toByteArray(), QByteArray("\x01SFM\x02\x04"));
+}
+
+void TestSerialComThread::portInUseCannotBeOpened()
+{
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    SerialComThread holder;
+    holder.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    QVERIFY(holder.isPortOpen());
+
+    SerialComThread thread;
+    QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
+    thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toBool(), false);
+    QVERIFY(!thread.isPortOpen());
+}
+
+void TestSerialComThread::destroyingStopsTheThread_data()
+{
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<bool>("waitUntilRunning");
+    QTest::addColumn<bool>("withOpenPort");
+
+    QTest::newRow("never started") << false << false << false;
+    QTest::newRow("destroyed right after start") << true << false << false;
+    QTest::newRow("destroyed while its loop runs") << true << true << false;
+    QTest::newRow("destroyed while its loop runs and the port is open") << true << true << true;
+}
+
+void TestSerialComThread::destroyingStopsTheThread()
+{
+    QFETCH(bool, start);
+    QFETCH(bool, waitUntilRunning);
+    QFETCH(bool, withOpenPort);
+
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    const int heldByTerminal = descriptorsOpenOn(terminal.slavePath());
+
+    auto *thread = new SerialComThread;
+    QSignalSpy finished(thread, &QThread::finished);
+    if (withOpenPort) {
+        thread->openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+        QVERIFY(thread->isPortOpen());
+    }
+    if (start)
+        thread->start();
+    if (waitUntilRunning)
+        QTRY_VERIFY_WITH_TIMEOUT(thread->isRunning(), kWaitMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    delete thread;
+    QVERIFY2(clock.elapsed() < kWaitMs, "destroying the thread object took too long");
+    QCOMPARE(finished.count(), start ? 1 : 0);
+    QCOMPARE(descriptorsOpenOn(terminal.slavePath()), heldByTerminal);
+}
+
+QTEST_GUILESS_MAIN(TestSerialComThread)
+#include "tst_serialcomthread.moc"
