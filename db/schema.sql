@@ -27,8 +27,8 @@ CREATE TABLE sessions (
     date        timestamp
 );
 
--- fieldtype: "T" track, "V" and "H" the jumps and throws measured in the
--- field, which the photo-finish schedule leaves out. combinedeventsquantity is
+-- fieldtype: "T" track, "M" a combined event, "V" and "H" the jumps and
+-- throws measured in the field, which the photo-finish schedule leaves out. combinedeventsquantity is
 -- the number of disciplines of a combined event, 1 (or NULL) for a plain event.
 CREATE TABLE eventtypes (
     id                      serial PRIMARY KEY,
