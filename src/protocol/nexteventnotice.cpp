@@ -3,6 +3,7 @@
 #include "database/competitionselection.h"
 #include "database/databaseconnection.h"
 #include "logging.h"
+#include "packet.h"
 
 #include <QStringList>
 
@@ -11,7 +12,7 @@
 // meetings has the same event, round and heat numbers in each of them.
 bool HytekEngine::announceNextEvent(const QString &data)
 {
-    const QStringList fields = data.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QStringList fields = HytekPacket::splitFields(data);
     if (fields.size() < 3)
         return false;
 

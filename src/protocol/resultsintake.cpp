@@ -3,6 +3,7 @@
 #include "database/competitionselection.h"
 #include "database/databaseconnection.h"
 #include "logging.h"
+#include "packet.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -34,11 +35,6 @@ QStringList splitLines(const QString &data)
 {
     static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
     return data.split(lineEnd, Qt::SkipEmptyParts);
-}
-
-QStringList splitFields(const QString &line)
-{
-    return line.split(QLatin1Char(','), Qt::KeepEmptyParts);
 }
 
 bool isDigits(QStringView text)
@@ -219,7 +215,7 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     if (competitionId == 0)
         return false;
 
-    const QStringList header = splitFields(lines.first());
+    const QStringList header = HytekPacket::splitFields(lines.first());
     if (header.size() < kMinimumHeaderFields)
         return false;
 
@@ -239,7 +235,7 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
 
     bool allStored = true;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList fields = splitFields(lines.at(i));
+        const QStringList fields = HytekPacket::splitFields(lines.at(i));
         if (fields.size() <= positions.time)
             continue;
         if (!storeResultLine(heat, fields, positions))

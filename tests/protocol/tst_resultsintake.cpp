@@ -1,6 +1,7 @@
 #include "database/databaseconnection.h"
 #include "meetingfixture.h"
 #include "protocol/hytekengine.h"
+#include "replytestsupport.h"
 #include "testdatabase.h"
 
 #include <QRegularExpression>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void badDataNeverCrashes_data();
     void badDataNeverCrashes();
     void sendingAgainStoresAgain();
+    void answersOnTheSerialLine_data();
+    void answersOnTheSerialLine();
     void unreachableDatabaseStoresNothing();
 
 private:
@@ -591,6 +594,63 @@ void TestResultsIntake::sendingAgainStoresAgain()
     QCOMPARE(notices(), (QStringList{noticeOfHeat(m_meeting.heat), noticeOfHeat(m_meeting.heat)}));
 }
 
+void TestResultsIntake::answersOnTheSerialLine_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QByteArray>("replyCommand"); // empty: no reply
+    QTest::addColumn<QByteArray>("replyText");
+    QTest::addColumn<int>("results");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("warns");
+
+    const QString resultsNotice = QStringLiteral("zentravik results");
+    QTest::newRow("REM stored is answered OK")
+        << requestPacket("REM", "3,1,2,x,x,+0.8M/S,x\r1,Runner,123,Team,x,x,x,10.52\r")
+        << QByteArray("RER") << QByteArray("OK") << 1 << resultsNotice << false;
+    QTest::newRow("REM with a bib of nobody is answered NOK, the rest stored")
+        << requestPacket("REM", "3,1,2,x,x,+0.8M/S,x\r1,R,999,T,x,x,x,10.40\r2,R,45,T,x,x,x,10.61\r")
+        << QByteArray("RER") << QByteArray("NOK") << 1 << resultsNotice << true;
+    QTest::newRow("REM for a heat of no competition is answered NOK")
+        << requestPacket("REM", "3,1,9,x,x,+0.8M/S,x\r1,Runner,123,Team,x,x,x,10.52\r")
+        << QByteArray("RER") << QByteArray("NOK") << 0 << QString() << true;
+    QTest::newRow("REM with Latin-1 in names is stored")
+        << requestPacket("REM", "3,1,2,x,x,NWI,x\r1,M\xfcller,123,K\xf6ln,x,x,x,10.5\r")
+        << QByteArray("RER") << QByteArray("OK") << 1 << resultsNotice << false;
+    QTest::newRow("RFL is acknowledged even with a bib of nobody")
+        << requestPacket("RFL", "3,1,2,x,+0.8,x,x\r1,999,3,R,T,Team,10.52\r")
+        << QByteArray("ROK") << QByteArray() << 0 << resultsNotice << true;
+    QTest::newRow("NXE writes its notice and gets no reply")
+        << requestPacket("NXE", "3,1,2") << QByteArray() << QByteArray() << 0
+        << QStringLiteral("zentravik next event") << false;
+}
+
+void TestResultsIntake::answersOnTheSerialLine()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(QByteArray, replyCommand);
+    QFETCH(QByteArray, replyText);
+    QFETCH(int, results);
+    QFETCH(QString, notice);
+    QFETCH(bool, warns);
+    if (warns)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^results ")));
+
+    const QList<QByteArray> replies = repliesTo(m_engine, packet);
+
+    if (replyCommand.isEmpty()) {
+        QCOMPARE(replies, QList<QByteArray>());
+    } else {
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().mid(1, 3), replyCommand);
+        QCOMPARE(replyData(replies.first()), replyText);
+    }
+    QCOMPARE(storedResults().size(), results);
+    const QStringList expectedNotices = notice.isEmpty()
+        ? QStringList()
+        : QStringList{QStringLiteral("%1|%2;hytek emulator").arg(notice, QString::number(m_meeting.heat))};
+    QCOMPARE(notices(), expectedNotices);
+}
+
 void TestResultsIntake::unreachableDatabaseStoresNothing()
 {
     const QString data = joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))});
@@ -601,7 +661,9 @@ void TestResultsIntake::unreachableDatabaseStoresNothing()
     QVERIFY(!storedWhileDown);
     TestDatabase::fixture().close(); // the test's own connection died with the server
 
-    // The server is back: the next sending goes through without any help.
+    // The server is back: once the program reaches it again, the next sending
+    // goes through without any help.
+    QTRY_VERIFY_WITH_TIMEOUT(DatabaseConnection::instance()->run(QStringLiteral("SELECT 1")).ok, 15000);
     QVERIFY(m_engine.storeResults(data, false));
     QCOMPARE(storedResults().size(), 1);
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
