@@ -36,17 +36,29 @@ void DatabaseConnection::open()
     if (m_database.isOpen())
         return;
 
+    // Let go of the old registration before making the new one; replacing it
+    // while this handle still refers to it leaves Qt warning about dead queries.
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
     m_database.setHostName(m_hostName);
     m_database.setDatabaseName(m_databaseName);
     m_database.setUserName(m_userName);
     m_database.setPassword(m_password);
     m_database.setPort(m_port);
+    // Keepalives notice a server that vanished while the connection was idle.
     m_database.setConnectOptions(
-        QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
-    if (!m_database.open())
-        qCDebug(lcDatabase) << "cannot open the database" << m_hostName << m_port
-                            << m_database.lastError().text();
+        QStringLiteral("connect_timeout=%1;tcp_user_timeout=%2;keepalives=1;"
+                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3")
+            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs)));
+    if (m_database.open()) {
+        m_sinceFailedOpen.invalidate();
+        return;
+    }
+    m_sinceFailedOpen.start();
+    qCDebug(lcDatabase) << "cannot open the database" << m_hostName << m_port
+                        << m_database.lastError().text();
 }
 
 QSqlDatabase DatabaseConnection::database()
@@ -73,42 +85,57 @@ QVariant StatementResult::value(qsizetype row, qsizetype column) const
 StatementResult DatabaseConnection::run(const QString &sql, const QVariantList &values)
 {
     StatementResult result;
-    const Outcome outcome = tryRun(sql, values, result);
-    if (outcome != Outcome::StatementFailed || connectionIsAlive())
+    if (!ensureOpen())
+        return result;
+    if (execute(sql, values, result) || connectionIsAlive())
         return result;
     // The server went away under an open handle (restarted, cable pulled and
     // back): one fresh connection, one more attempt.
     qCDebug(lcDatabase) << "connection lost, reconnecting";
     open();
-    tryRun(sql, values, result);
+    if (m_database.isOpen())
+        execute(sql, values, result);
     return result;
 }
 
-DatabaseConnection::Outcome DatabaseConnection::tryRun(const QString &sql,
-                                                      const QVariantList &values,
-                                                      StatementResult &result)
+bool DatabaseConnection::ensureOpen()
+{
+    if (m_database.isOpen())
+        return true;
+    if (m_sinceFailedOpen.isValid() && !m_sinceFailedOpen.hasExpired(kReopenPauseMs))
+        return false;
+    open();
+    return m_database.isOpen();
+}
+
+bool DatabaseConnection::execute(const QString &sql, const QVariantList &values,
+                                 StatementResult &result)
 {
     result = StatementResult();
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return Outcome::NotConnected;
-
     std::shared_ptr<QSqlQuery> &query = m_prepared[sql];
     if (!query) {
-        auto prepared = std::make_shared<QSqlQuery>(db);
+        auto prepared = std::make_shared<QSqlQuery>(m_database);
+        prepared->setForwardOnly(true);
         if (!prepared->prepare(sql)) {
             qCDebug(lcDatabase) << "statement refused:" << prepared->lastError().text() << sql;
             m_prepared.remove(sql);
-            return Outcome::StatementFailed;
+            return false;
         }
         query = prepared;
     }
 
     for (int i = 0; i < values.size(); ++i)
         query->bindValue(i, values.at(i));
+    // A kept statement still holds the values of its last run; with fewer
+    // values now, the missing ones would silently be the old ones.
+    if (query->boundValues().size() != values.size()) {
+        qCDebug(lcDatabase) << "statement given" << values.size() << "values instead of"
+                            << query->boundValues().size() << sql;
+        return false;
+    }
     if (!query->exec()) {
         qCDebug(lcDatabase) << "statement failed:" << query->lastError().text() << sql;
-        return Outcome::StatementFailed;
+        return false;
     }
 
     result.ok = true;
@@ -117,11 +144,11 @@ DatabaseConnection::Outcome DatabaseConnection::tryRun(const QString &sql,
         QVariantList row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            row << query->value(i);
+            row << (query->isNull(i) ? QVariant() : query->value(i));
         result.rows << row;
     }
     query->finish();
-    return Outcome::Done;
+    return true;
 }
 
 bool DatabaseConnection::connectionIsAlive()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -15,7 +16,7 @@
 struct StatementResult
 {
     bool ok = false;             // the statement ran
-    QList<QVariantList> rows;    // every row, columns in select order
+    QList<QVariantList> rows;    // every row, columns in select order; NULL as an invalid QVariant
 
     bool isEmpty() const { return rows.isEmpty(); }
     qsizetype size() const { return rows.size(); }
@@ -43,7 +44,8 @@ public:
     // per statement text until the connection is reopened, so a statement costs
     // one round trip after its first use. A connection found dead (a restarted
     // server) is reopened and the statement tried once more. A failed statement
-    // gives ok == false and no rows.
+    // gives ok == false and no rows. Values must match the placeholders in
+    // number.
     StatementResult run(const QString &sql, const QVariantList &values = {});
 
     QString hostName() const { return m_hostName; }
@@ -60,16 +62,23 @@ public:
     // Seconds a connection attempt may take before it counts as failed, so an
     // unreachable server cannot freeze the window and the serial line.
     static constexpr int kConnectTimeoutSeconds = 3;
+    // After a failed open, run() does not try again for this long: the
+    // statements of one command then wait for one time-out, not one each.
+    static constexpr int kReopenPauseMs = 1000;
+    // A statement whose bytes the server stops acknowledging (a pulled cable)
+    // fails after this long instead of after the system's many minutes.
+    static constexpr int kStalledSendTimeoutMs = 5000;
 
 private:
     DatabaseConnection() = default;
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
 
-    enum class Outcome { Done, StatementFailed, NotConnected };
-    Outcome tryRun(const QString &sql, const QVariantList &values, StatementResult &result);
+    bool ensureOpen();
+    bool execute(const QString &sql, const QVariantList &values, StatementResult &result);
     bool connectionIsAlive();
 
     QSqlDatabase m_database;
+    QElapsedTimer m_sinceFailedOpen;   // valid while the last open failed
     QString m_hostName = QStringLiteral("127.0.0.1");
     QString m_userName = QStringLiteral("test");
     QString m_password = QStringLiteral("wirf");

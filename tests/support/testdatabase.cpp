@@ -102,6 +102,12 @@ bool cluster(const QString &command)
     const QString dir = qEnvironmentVariable("VELMORA_PG_DIR");
     if (script.isEmpty() || dir.isEmpty())
         return false;
+    // The fixture's own connection does not survive a stop or restart: drop it
+    // so the next fixture() opens a fresh one.
+    if (QSqlDatabase::contains(kFixtureConnection)) {
+        QSqlDatabase::database(kFixtureConnection, false).close();
+        QSqlDatabase::removeDatabase(kFixtureConnection);
+    }
     QProcess process;
     process.start(script, {command, dir});
     return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit

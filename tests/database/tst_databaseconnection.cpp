@@ -1,0 +1,363 @@
+#include "database/databaseconnection.h"
+#include "testdatabase.h"
+
+#include <QtTest>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The one connection of the program against a real server: when it opens,
+// when it keeps its handle, how it comes back after the server went away, and
+// how long an unreachable server may hold up a command.
+class TestDatabaseConnection final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    // Must run first: the record is created once per process.
+    void creationOpensNothingAndGivesOneRecord();
+    void databaseOpensOnDemandAndKeepsAnOpenHandle();
+    void setHostReopensForTheSameHost();
+    void statementAfterAServerRestartReconnects();
+    void statementWhileTheServerIsDownFailsAndTheServerIsUsedWhenBack();
+    void wrongPasswordGivesNoRows();
+    void failingStatementKeepsTheConnection_data();
+    void failingStatementKeepsTheConnection();
+    void keptStatementDoesNotReuseOldValues();
+    void unreachableServerCostsOneTimeoutPerCommand();
+    void stalledConnectionGivesUpInsteadOfHanging();
+
+private:
+    static int backendPid();
+    static bool backendIsGone(int pid);
+    static void pointAtTestServer();
+    static QSqlDatabase defaultRegistration();
+};
+
+void TestDatabaseConnection::initTestCase()
+{
+    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
+    QVERIFY(TestDatabase::fixture().isOpen());
+}
+
+void TestDatabaseConnection::init()
+{
+    // Each case leaves the record pointed at the test cluster with the right login.
+    if (QByteArray(QTest::currentTestFunction()) != "creationOpensNothingAndGivesOneRecord")
+        pointAtTestServer();
+}
+
+int TestDatabaseConnection::backendPid()
+{
+    return DatabaseConnection::instance()->run(QStringLiteral("SELECT pg_backend_pid()"))
+        .value(0, 0).toInt();
+}
+
+bool TestDatabaseConnection::backendIsGone(int pid)
+{
+    return TestDatabase::scalar(
+               QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1")
+                   .arg(QString::number(pid)))
+               .toInt()
+        == 0;
+}
+
+void TestDatabaseConnection::pointAtTestServer()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    connection->setUserName(QStringLiteral("test"));
+    connection->setPassword(QStringLiteral("wirf"));
+    connection->setDatabaseName(QStringLiteral("velmora"));
+    connection->setPort(TestDatabase::port());
+}
+
+QSqlDatabase TestDatabaseConnection::defaultRegistration()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+void TestDatabaseConnection::creationOpensNothingAndGivesOneRecord()
+{
+    // Several threads asking at once must still get one record.
+    constexpr int kThreads = 8;
+    std::vector<DatabaseConnection *> seen(kThreads, nullptr);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&seen, &go, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            seen[size_t(i)] = DatabaseConnection::instance();
+        });
+    }
+    go.store(true);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    QVERIFY(connection != nullptr);
+    for (DatabaseConnection *fromThread : seen)
+        QCOMPARE(fromThread, connection);
+    QCOMPARE(DatabaseConnection::instance(), connection);
+
+    QVERIFY2(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)),
+             "creating the record registered a connection");
+    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(connection->userName(), QStringLiteral("test"));
+    QCOMPARE(connection->password(), QStringLiteral("wirf"));
+    QCOMPARE(connection->databaseName(), QStringLiteral("velmora"));
+    QCOMPARE(connection->port(), 5432);
+}
+
+void TestDatabaseConnection::databaseOpensOnDemandAndKeepsAnOpenHandle()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    QVERIFY(connection->database().isOpen());
+    QCOMPARE(connection->database().driverName(), QStringLiteral("QPSQL"));
+    QCOMPARE(connection->database().connectionName(),
+             QLatin1String(QSqlDatabase::defaultConnection));
+
+    const int pid = backendPid();
+    QVERIFY(pid > 0);
+    QVERIFY(connection->database().isOpen());
+    QVERIFY(connection->database().isOpen());
+    QCOMPARE(backendPid(), pid);
+    QVERIFY(!backendIsGone(pid));
+}
+
+void TestDatabaseConnection::setHostReopensForTheSameHost()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    const int before = backendPid();
+    QVERIFY(before > 0);
+
+    connection->setHost(connection->hostName());
+
+    QVERIFY(defaultRegistration().isOpen());
+    const int after = backendPid();
+    QVERIFY(after > 0);
+    QVERIFY(after != before);
+    // The old connection is closed, not left behind on the server.
+    QTRY_VERIFY(backendIsGone(before));
+}
+
+void TestDatabaseConnection::statementAfterAServerRestartReconnects()
+{
+    const int before = backendPid();
+    QVERIFY(before > 0);
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("restart")));
+
+    const StatementResult result =
+        DatabaseConnection::instance()->run(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(result.ok);
+    QCOMPARE(result.size(), 1);
+    QVERIFY(result.value(0, 0).toInt() > 0);
+    QVERIFY(result.value(0, 0).toInt() != before);
+}
+
+void TestDatabaseConnection::statementWhileTheServerIsDownFailsAndTheServerIsUsedWhenBack()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    QVERIFY(backendPid() > 0);
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+
+    QElapsedTimer timer;
+    timer.start();
+    const StatementResult whileDown = connection->run(QStringLiteral("SELECT 1"));
+    QVERIFY(!whileDown.ok);
+    QVERIFY(whileDown.isEmpty());
+    QVERIFY2(timer.elapsed() < 2000, "a refused connection must fail at once");
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QTest::qWait(DatabaseConnection::kReopenPauseMs + 200);
+
+    // No operator action: the next statement finds the server again.
+    const StatementResult back = connection->run(QStringLiteral("SELECT 1"));
+    QVERIFY(back.ok);
+    QCOMPARE(back.value(0, 0).toInt(), 1);
+}
+
+void TestDatabaseConnection::wrongPasswordGivesNoRows()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    connection->setPassword(QStringLiteral("falsch"));
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    QVERIFY(!connection->database().isOpen());
+
+    QTest::qWait(DatabaseConnection::kReopenPauseMs + 100);
+    const StatementResult refused =
+        connection->run(QStringLiteral("SELECT competitions.id FROM competitions"));
+    QVERIFY(!refused.ok);
+    QVERIFY(refused.isEmpty());
+    QVERIFY(!refused.value(0, 0).isValid());
+
+    connection->setPassword(QStringLiteral("wirf"));
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    QVERIFY(connection->run(QStringLiteral("SELECT 1")).ok);
+}
+
+void TestDatabaseConnection::failingStatementKeepsTheConnection_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+
+    QTest::newRow("missing table") << QStringLiteral("SELECT id FROM nosuchtable") << QVariantList();
+    QTest::newRow("missing column")
+        << QStringLiteral("SELECT competitions.nosuchcolumn FROM competitions") << QVariantList();
+    QTest::newRow("syntax error") << QStringLiteral("SELEC 1") << QVariantList();
+    QTest::newRow("bib of letters cast to a number")
+        << QStringLiteral("SELECT CAST(? AS integer)") << QVariantList{QStringLiteral("A12")};
+    QTest::newRow("division by zero")
+        << QStringLiteral("SELECT 1 / CAST(? AS integer)") << QVariantList{0};
+    QTest::newRow("fewer values than placeholders")
+        << QStringLiteral("SELECT CAST(? AS integer) + CAST(? AS integer) + 1") << QVariantList{1};
+    QTest::newRow("more values than placeholders")
+        << QStringLiteral("SELECT CAST(? AS integer)") << QVariantList{1, 2};
+    QTest::newRow("result function refuses a participation that does not exist")
+        << QStringLiteral("SELECT photofinishresult(CAST(? AS integer), CAST(? AS numeric), NULL, "
+                          "CAST(? AS varchar), CAST(1 AS smallint), CAST(? AS varchar), 0)")
+        << QVariantList{0, 10.52, QStringLiteral("hytek emulator"), QStringLiteral("PHF")};
+}
+
+void TestDatabaseConnection::failingStatementKeepsTheConnection()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+
+    const int pid = backendPid();
+    QVERIFY(pid > 0);
+
+    const StatementResult result = DatabaseConnection::instance()->run(sql, values);
+    QVERIFY(!result.ok);
+    QVERIFY(result.isEmpty());
+
+    // A statement of its own making is no reason to reconnect.
+    QCOMPARE(backendPid(), pid);
+}
+
+void TestDatabaseConnection::keptStatementDoesNotReuseOldValues()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    const QString sql = QStringLiteral("SELECT CAST(? AS integer) + CAST(? AS integer)");
+    const StatementResult full = connection->run(sql, {1, 2});
+    QVERIFY(full.ok);
+    QCOMPARE(full.value(0, 0).toInt(), 3);
+
+    // The second value of the first run must not stand in for the missing one.
+    const StatementResult short_ = connection->run(sql, {5});
+    QVERIFY(!short_.ok);
+    QVERIFY(short_.isEmpty());
+
+    const StatementResult again = connection->run(sql, {5, 6});
+    QVERIFY(again.ok);
+    QCOMPARE(again.value(0, 0).toInt(), 11);
+}
+
+void TestDatabaseConnection::unreachableServerCostsOneTimeoutPerCommand()
+{
+    // A server that takes the connection and never says a word, like one
+    // behind a pulled cable or a hung machine.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> accepted;
+    auto acceptAll = [&silent, &accepted] {
+        QCoreApplication::processEvents();
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            accepted << socket;
+        return accepted.size();
+    };
+
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    connection->setPort(silent.serverPort());
+    constexpr qint64 kBoundMs = 6000;
+
+    QElapsedTimer timer;
+    timer.start();
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    const qint64 openMs = timer.elapsed();
+    QVERIFY2(openMs < kBoundMs, qPrintable(QString::number(openMs)));
+    QVERIFY2(openMs > 1000, "the attempt should have waited for the silent server");
+    QTRY_COMPARE(acceptAll(), 1);
+
+    // database() on a closed handle tries once per call.
+    timer.restart();
+    QVERIFY(!connection->database().isOpen());
+    QVERIFY2(timer.elapsed() < kBoundMs, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE(acceptAll(), 2);
+
+    // The other statements of the same command do not wait once more.
+    timer.restart();
+    for (int i = 0; i < 3; ++i) {
+        const StatementResult result = connection->run(QStringLiteral("SELECT 1"));
+        QVERIFY(!result.ok);
+        QVERIFY(result.isEmpty());
+    }
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(acceptAll(), 2);
+
+    // The next command, a moment later, tries the server again.
+    QTest::qWait(DatabaseConnection::kReopenPauseMs + 200);
+    timer.restart();
+    const StatementResult later = connection->run(QStringLiteral("SELECT 1"));
+    QVERIFY(!later.ok);
+    QVERIFY2(timer.elapsed() < kBoundMs, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE(acceptAll(), 3);
+
+    qDeleteAll(accepted);
+    pointAtTestServer();
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    QVERIFY(connection->run(QStringLiteral("SELECT 1")).ok);
+}
+
+void TestDatabaseConnection::stalledConnectionGivesUpInsteadOfHanging()
+{
+    // The loopback cannot lose packets here, so check what makes a send that
+    // is never acknowledged fail: the options on the program's own socket.
+    const StatementResult port =
+        DatabaseConnection::instance()->run(QStringLiteral("SELECT inet_client_port()"));
+    QVERIFY(port.ok);
+    const int localPort = port.value(0, 0).toInt();
+    QVERIFY(localPort > 0);
+
+    int found = -1;
+    DIR *fds = opendir("/proc/self/fd");
+    QVERIFY(fds != nullptr);
+    while (dirent *entry = readdir(fds)) {
+        const int fd = atoi(entry->d_name);
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        if (fd <= 2 || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
+            || address.sin_family != AF_INET || ntohs(address.sin_port) != localPort)
+            continue;
+        found = fd;
+    }
+    closedir(fds);
+    QVERIFY2(found >= 0, "the program's socket to the server was not found");
+
+    unsigned int userTimeout = 0;
+    socklen_t length = sizeof userTimeout;
+    QCOMPARE(getsockopt(found, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, &length), 0);
+    QCOMPARE(int(userTimeout), DatabaseConnection::kStalledSendTimeoutMs);
+
+    int keepAlive = 0;
+    length = sizeof keepAlive;
+    QCOMPARE(getsockopt(found, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length), 0);
+    QCOMPARE(keepAlive, 1);
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseConnection)
+#include "tst_databaseconnection.moc"
