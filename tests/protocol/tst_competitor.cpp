@@ -143,7 +143,10 @@ void TestCompetitor::lookUp()
     QFETCH(bool, irqFormat);
     QFETCH(QString, expected);
 
+    // Not found has to mean not found, never a statement that failed.
+    DatabaseComplaints complaints;
     QCOMPARE(m_engine.competitorReply(number, genderHint, irqFormat), expected);
+    QCOMPARE(complaints.list(), QStringList());
 }
 
 void TestCompetitor::numberOfTwoCompetitors_data()
@@ -223,9 +226,11 @@ void TestCompetitor::oddBibOrLicenceElsewhereHidesNobody()
     QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT bib IS NULL FROM competitors WHERE id = 109")).toBool(),
              bib.isNull());
 
+    DatabaseComplaints complaints;
     QCOMPARE(m_engine.competitorReply(123, QString(), false), kL);
     QCOMPARE(m_engine.competitorReply(9001, QStringLiteral("M"), true), kLIrq);
     QCOMPARE(m_engine.competitorReply(88, QString(), true), QStringLiteral("88,Lee,Kim, (0)\r"));
+    QCOMPARE(complaints.list(), QStringList());
 }
 
 void TestCompetitor::athleteEnteredInTwoCompetitions()

@@ -338,6 +338,7 @@ void TestSchedule::steps()
 
     m_selection.competitionId = competition;
     m_selection.sessionId = session;
+    DatabaseComplaints complaints;
     Heat found;
     if (operation == QLatin1String("first"))
         m_engine.firstScheduledHeat(found.event, found.round, found.heat);
@@ -350,6 +351,7 @@ void TestSchedule::steps()
         m_engine.nextScheduledHeat(current.event, current.round, current.heat, found.event,
                                    found.round, found.heat);
     QCOMPARE(found, expected);
+    QCOMPARE(complaints.list(), QStringList());
 }
 
 void TestSchedule::stepsFollowHeatTimesListFollowsRounds_data()

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void missingValuesReadAsEmptyOrZero();
     void dispatcherSendsStartLists_data();
     void dispatcherSendsStartLists();
+    void databaseGoneReadsAsNothingFound();
 
 private:
     TestSelection m_selection;
@@ -165,7 +166,10 @@ void TestStartList::startList()
     QFETCH(bool, srpFormat);
     QFETCH(QString, expected);
 
+    // Numbers that match nothing still make statements that run.
+    DatabaseComplaints complaints;
     QCOMPARE(m_engine.startListReply(event, round, heat, requestField, srpFormat), expected);
+    QCOMPARE(complaints.list(), QStringList());
 }
 
 void TestStartList::noCompetitionChosen_data()
@@ -329,6 +333,30 @@ void TestStartList::dispatcherSendsStartLists()
     QFETCH(QByteArray, reply);
 
     QCOMPARE(repliesTo(m_engine, request), QList<QByteArray>{reply});
+}
+
+void TestStartList::databaseGoneReadsAsNothingFound()
+{
+    // Every answer built while the server is down is the one for "nothing
+    // found"; none is made of rows from before.
+    QCOMPARE(m_engine.startListReply(3, 1, 2, 7, false),
+             QStringLiteral("3,1,2,7, Final heat 2\r4,123,L F,1990,T\r"));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+
+    QCOMPARE(m_engine.startListReply(3, 1, 2, 7, false), QStringLiteral("NOK"));
+    QCOMPARE(m_engine.startListReply(3, 1, 2, 0, true), QStringLiteral("NOK"));
+    QCOMPARE(m_engine.competitorReply(123, QString(), false), QStringLiteral(",F,,,0,\r"));
+    QCOMPARE(m_engine.competitorReply(123, QString(), true), QStringLiteral(",,, (0)\r"));
+    QCOMPARE(m_engine.scheduleReply(), QString());
+    int event = -1;
+    int round = -1;
+    int heat = -1;
+    m_engine.firstScheduledHeat(event, round, heat);
+    QCOMPARE(event, -1);
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine.startListReply(3, 1, 2, 7, false),
+                              QStringLiteral("3,1,2,7, Final heat 2\r4,123,L F,1990,T\r"), 30000);
 }
 
 QTEST_GUILESS_MAIN(TestStartList)
