@@ -235,6 +235,10 @@ DetachedProcess DetachedProcess::start(const QString &program, const QStringList
 
     const pid_t middle = ::fork();
     if (middle == 0) {
+        // Our copy of the release pipe's write end would keep its read open.
+        ::close(releasePipe.write);
+        ::close(pidPipe.read);
+        ::close(errorPipe.read);
         // Own session, so the program has no controlling terminal and the
         // terminal's signals do not reach it; the grandchild is no session
         // leader and cannot acquire one either.

@@ -13,7 +13,9 @@ ServerDiscovery::ServerDiscovery(int discoveryExponent, PulseRelay *relay, QObje
     , m_exponent(discoveryExponent)
     , m_relay(relay)
 {
+    // Precise: a coarse timer may end the window or stop the relay up to 5 % early.
     m_windowTimer.setSingleShot(true);
+    m_windowTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_windowTimer, &QTimer::timeout, this, &ServerDiscovery::onFreeSocket);
 }
 
@@ -40,7 +42,7 @@ void ServerDiscovery::checkPulseRelay()
     if (!m_relay || m_relay->isPulseRelayRunning())
         return;
     m_relay->startPulseRelay();
-    QTimer::singleShot(m_relayStopDelayMs, m_relay, &PulseRelay::onKillPulseRelay);
+    QTimer::singleShot(m_relayStopDelayMs, Qt::PreciseTimer, m_relay, &PulseRelay::onKillPulseRelay);
 }
 
 void ServerDiscovery::openSocket()
