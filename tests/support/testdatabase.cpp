@@ -114,4 +114,17 @@ bool cluster(const QString &command)
         && process.exitCode() == 0;
 }
 
+bool execAsSuperuser(const QString &sql)
+{
+    const QString script = qEnvironmentVariable("VELMORA_PG_CLUSTER");
+    const QString dir = qEnvironmentVariable("VELMORA_PG_DIR");
+    if (script.isEmpty() || dir.isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(script, {QStringLiteral("psql"), dir, QStringLiteral("-c"), sql});
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
 } // namespace TestDatabase

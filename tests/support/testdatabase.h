@@ -30,4 +30,8 @@ void connectProgram();
 // Runs scripts/pg-cluster.sh with the cluster's directory: "stop", "start", "restart".
 bool cluster(const QString &command);
 
+// Runs SQL as the cluster's superuser, for what the login test may not do
+// (changing the schema); false when it fails.
+bool execAsSuperuser(const QString &sql);
+
 } // namespace TestDatabase
