@@ -106,8 +106,22 @@ struct Pipe
 {
     int read = -1;
     int write = -1;
-    bool open() { int fds[2]; if (::pipe2(fds, O_CLOEXEC) != 0) return false; read = fds[0]; write = fds[1]; return true; }
-    void closeBoth() { closeQuietly(read); closeQuietly(write); }
+
+    bool open()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        read = fds[0];
+        write = fds[1];
+        return true;
+    }
+
+    void closeBoth()
+    {
+        closeQuietly(read);
+        closeQuietly(write);
+    }
 };
 
 // Runs in the grandchild, between fork and exec: async-signal-safe calls only.

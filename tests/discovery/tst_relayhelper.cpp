@@ -307,10 +307,11 @@ void TestRelayHelper::relayStartedOnceFoundRunningAndStoppedAfterFiveSeconds()
     discovery.startServerDiscovery();
     QCOMPARE(relayProcessCount(), 1);
 
-    QTest::qWait(int(qMax<qint64>(0, 4500 - clock.elapsed())));
+    QTest::qWait(int(qMax<qint64>(0, 4000 - clock.elapsed())));
     QVERIFY2(ProcessList::isRunning(pid), "stopped before its five seconds");
-    QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(pid), 3000);
-    QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(pid), 4000);
+    // The stop was armed after the clock started.
+    QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(relayProcessCount(), 0);
     QCOMPARE(relay.pendingRelayPid(), qint64(-1));
 }

@@ -63,6 +63,7 @@ class TestServerDiscovery final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void loopbackHasABroadcastAddress();
+    void limitedBroadcastGoesNowhere();
     void requestGoesToTheBroadcastAddressFromTheAnswerPort_data();
     void requestGoesToTheBroadcastAddressFromTheAnswerPort();
     void responderAnswerArrivesWithTheServersLogin_data();
@@ -96,6 +97,18 @@ void TestServerDiscovery::loopbackHasABroadcastAddress()
             found = found || entry.broadcast() == QHostAddress(QStringLiteral("127.255.255.255"));
     }
     QVERIFY2(found, "loopback lists no broadcast address: discovery could not reach a local responder");
+}
+
+void TestServerDiscovery::limitedBroadcastGoesNowhere()
+{
+    // Discovery sends to 255.255.255.255 too; in the namespace that has no
+    // route, so the send fails and nothing is delivered.
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::AnyIPv4, kDiscoveryRequestPort, QUdpSocket::ShareAddress));
+    QUdpSocket sender;
+    QCOMPARE(sender.writeDatagram(discoveryRequest(1), QHostAddress(QHostAddress::Broadcast), kDiscoveryRequestPort),
+             qint64(-1));
+    QVERIFY(!listener.waitForReadyRead(300));
 }
 
 void TestServerDiscovery::requestGoesToTheBroadcastAddressFromTheAnswerPort_data()
@@ -294,17 +307,17 @@ void TestServerDiscovery::answerFromIPv6SenderStoredUnderZero()
 void TestServerDiscovery::answerAfterTheWindowIsNotRead()
 {
     ServerDiscovery discovery(2, nullptr);
-    discovery.setListeningWindow(400);
+    discovery.setListeningWindow(1000);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
     QElapsedTimer clock;
     clock.start();
     discovery.startServerDiscovery();
 
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("early")), loopbackHost(2), kLoopback, kDiscoveryAnswerPort));
-    QVERIFY(answered.wait(300));
+    QVERIFY(answered.wait(900));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!discovery.isListening(), 2000);
-    QVERIFY(clock.elapsed() >= 380);
+    QTRY_VERIFY_WITH_TIMEOUT(!discovery.isListening(), 3000);
+    QVERIFY(clock.elapsed() >= 1000);
     QVERIFY(!discovery.udpSocket());
 
     sendDatagram(validAnswer(QStringLiteral("late")), loopbackHost(3), kLoopback, kDiscoveryAnswerPort);
@@ -314,29 +327,29 @@ void TestServerDiscovery::answerAfterTheWindowIsNotRead()
 
 void TestServerDiscovery::secondStartKeepsItsOwnFullWindow()
 {
-    constexpr int window = 1500;
+    constexpr int window = 3000;
     ServerDiscovery discovery(2, nullptr);
     discovery.setListeningWindow(window);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
 
     discovery.startServerDiscovery();
     QUdpSocket *firstSocket = discovery.udpSocket();
-    QTest::qWait(1000);
+    QTest::qWait(2000);
     QElapsedTimer sinceSecondStart;
     sinceSecondStart.start();
     discovery.startServerDiscovery();
     QVERIFY(discovery.udpSocket() != firstSocket);
 
-    // Past the end of the first start's window, inside the second one's.
-    QTest::qWait(1000);
+    // A second past the end of the first start's window, inside the second one's.
+    QTest::qWait(2000);
     QVERIFY(discovery.isListening());
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("late but in time")), loopbackHost(4), kLoopback,
                          kDiscoveryAnswerPort));
-    QVERIFY(answered.wait(400));
+    QVERIFY(answered.wait(900));
     QCOMPARE(displayNameFromDescriptor(answered.at(0).at(1).toString()), QStringLiteral("late but in time"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!discovery.isListening(), 2000);
-    QVERIFY2(sinceSecondStart.elapsed() >= window - 100, qPrintable(QString::number(sinceSecondStart.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!discovery.isListening(), 3000);
+    QVERIFY2(sinceSecondStart.elapsed() >= window, qPrintable(QString::number(sinceSecondStart.elapsed())));
 }
 
 void TestServerDiscovery::newStartFromInsideAnAnswerHandler()
