@@ -13,8 +13,8 @@ ServerDiscovery::ServerDiscovery(int discoveryExponent, PulseRelay *relay, QObje
     , m_exponent(discoveryExponent)
     , m_relay(relay)
 {
-    // Precise: a coarse timer may end the window or stop the relay up to 5 % early.
     m_windowTimer.setSingleShot(true);
+    // Precise: a coarse timer may end the window or stop the relay up to 5 % early.
     m_windowTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_windowTimer, &QTimer::timeout, this, &ServerDiscovery::onFreeSocket);
 }
