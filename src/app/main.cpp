@@ -1,0 +1,51 @@
+#include "programentry.h"
+#include "vlhytekemulatordialog.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Answered before the application object exists, so that --help,
+    // --version and a mistyped option work without a display.
+    const CommandLineRequest request = parseCommandLine(argumentsOf(argc, argv));
+    switch (request.action) {
+    case CommandLineRequest::Action::ShowHelp:
+    case CommandLineRequest::Action::ShowVersion:
+        print(stdout, request.text);
+        return 0;
+    case CommandLineRequest::Action::Fail:
+        print(stderr, request.text);
+        return kCommandLineErrorExitCode;
+    case CommandLineRequest::Action::Run:
+        break;
+    }
+
+    QApplication application(argc, argv);
+    VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
+    dialog.setWindowFlags(mainDialogWindowFlags());
+    dialog.show();
+    if (!request.windowPicture.isEmpty())
+        dialog.setWindowPicturePath(request.windowPicture);
+    return application.exec();
+}

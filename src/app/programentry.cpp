@@ -1,0 +1,116 @@
+#include "programentry.h"
+
+#include "buildinfo.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+
+const QString kProgramName = QStringLiteral("velmora-hytek");
+
+// Options that QGuiApplication and QApplication take out of the command line
+// themselves. They are known here so that they are not refused before the
+// application object has seen them; they stay out of the help text.
+QList<QCommandLineOption> qtOwnOptions()
+{
+    const QStringList withValue = {
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("session"),
+        QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("title"),
+        QStringLiteral("name"), QStringLiteral("style"), QStringLiteral("stylesheet"),
+        QStringLiteral("qmljsdebugger"),
+    };
+    const QStringList withoutValue = {
+        QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+        QStringLiteral("dograb"), QStringLiteral("visual"),
+    };
+    QList<QCommandLineOption> options;
+    for (const QString &name : withValue) {
+        QCommandLineOption option(name, QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options.append(option);
+    }
+    for (const QString &name : withoutValue) {
+        QCommandLineOption option(name);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options.append(option);
+    }
+    return options;
+}
+
+QString usageHint()
+{
+    return QStringLiteral("Try '%1 --help' for more information.\n").arg(kProgramName);
+}
+
+} // namespace
+
+CommandLineRequest parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words ("-platform offscreen").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Bridge between a photo-finish timing system on a serial line (Hytek protocol)\n"
+        "and the Velmora competition database, which it finds on the local network."));
+    // Own help and version options: Qt's would add --help-all, which needs an
+    // application object.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Shows the build number and exits."));
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Serial device to list first in the port list, for example a\n"
+                       "pseudo-terminal (may be given several times). The first row\n"
+                       "of the list is opened at start."),
+        QStringLiteral("path"));
+    parser.addOption(portOption);
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Writes a PNG picture of the window to this file at start and\n"
+                       "whenever the competition lists change."),
+        QStringLiteral("file"));
+    parser.addOption(screenshotOption);
+    parser.addOptions(qtOwnOptions());
+
+    CommandLineRequest request;
+    if (!parser.parse(arguments)) {
+        request.action = CommandLineRequest::Action::Fail;
+        request.text = QStringLiteral("%1: %2\n%3").arg(kProgramName, parser.errorText(), usageHint());
+        return request;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        request.action = CommandLineRequest::Action::Fail;
+        request.text = QStringLiteral("%1: unexpected argument '%2'\n%3")
+                           .arg(kProgramName, parser.positionalArguments().constFirst(), usageHint());
+        return request;
+    }
+    if (parser.isSet(helpOption)) {
+        request.action = CommandLineRequest::Action::ShowHelp;
+        // The help text names the program as it was called.
+        QString help = parser.helpText();
+        const QString calledAs = arguments.isEmpty() ? kProgramName : arguments.constFirst();
+        request.text = help.replace(QStringLiteral("<executable_name>"), calledAs);
+        return request;
+    }
+    if (parser.isSet(versionOption)) {
+        request.action = CommandLineRequest::Action::ShowVersion;
+        request.text = QStringLiteral("%1 build %2\n").arg(kProgramName, QString::number(kBuildNumber));
+        return request;
+    }
+    request.serialPorts = parser.values(portOption);
+    request.windowPicture = parser.value(screenshotOption);
+    return request;
+}
+
+Qt::WindowFlags mainDialogWindowFlags()
+{
+    return Qt::Dialog | Qt::FramelessWindowHint;
+}

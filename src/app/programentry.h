@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+// What the program's command line asks for. Without options the program
+// simply starts; --port puts serial devices at the head of the port list.
+struct CommandLineRequest
+{
+    enum class Action {
+        Run,         // start the program
+        ShowHelp,    // print text to standard output, exit 0
+        ShowVersion, // print text to standard output, exit 0
+        Fail,        // print text to standard error, exit kCommandLineErrorExitCode
+    };
+
+    Action action = Action::Run;
+    QStringList serialPorts; // --port, in the order given
+    QString windowPicture;   // --screenshot
+    QString text;            // help, version or error text, ending with a newline
+};
+
+constexpr int kCommandLineErrorExitCode = 2;
+
+// Reads the whole command line, the program name first. Qt's own options
+// (-platform, -style, ...) are accepted and left to the application object.
+CommandLineRequest parseCommandLine(const QStringList &arguments);
+
+// The main window: a dialog without title bar or frame.
+Qt::WindowFlags mainDialogWindowFlags();

@@ -1,0 +1,415 @@
+#include "vlhytekemulatordialog.h"
+#include "ui_vlhytekemulatordialog.h"
+
+#include "buildinfo.h"
+#include "database/competitioncatalog.h"
+#include "database/databaseconnection.h"
+#include "discovery/discoveryprotocol.h"
+#include "discovery/pulserelay.h"
+#include "discovery/serverdiscovery.h"
+#include "serial/serialcomthread.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTime>
+#include <QTimer>
+
+// The pictures live in a static library: referencing them keeps the linker
+// from dropping them.
+static void initialisePictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
+VLHytekEmulatorDialog::VLHytekEmulatorDialog(QWidget *parent, const QStringList &commandLinePorts)
+    : QDialog(parent)
+    , ui(new Ui::VLHytekEmulatorDialog)
+{
+    initialisePictures();
+    createTrayActions();
+    createTrayEntry();
+    discoveryExponent = drawDiscoveryExponent();
+    createDiscovery();
+
+    ui->setupUi(this);
+    ui->lblVersion->setText(tr("build: %1").arg(QString::number(kBuildNumber)));
+
+    createSerialThread();
+    databaseConnection = DatabaseConnection::instance();
+    makeConnections();
+
+    attachServerList();
+    attachSerialPortList(commandLinePorts);
+    attachCompetitionLists();
+
+    showTrayEntry();
+    ui->lblCopyright->setText(copyrightNotice());
+    startServerDiscovery();
+}
+
+VLHytekEmulatorDialog::~VLHytekEmulatorDialog()
+{
+    // The widgets and the serial thread are children and die after the
+    // members; none of them may call back into a window that is half gone
+    // (a combo box reports a new current row when its model is destroyed).
+    for (QComboBox *box : {ui->cmbServers, ui->cmbSerialPort, ui->cmbCompetitions, ui->cmbSessions})
+        box->disconnect(this);
+    serialThread->disconnect(this);
+    serverDiscovery->disconnect(this);
+
+    delete ui;
+    ui = nullptr;
+
+    // Releases the discovery socket now rather than with the other children.
+    delete serverDiscovery;
+    serverDiscovery = nullptr;
+}
+
+// --- Start-up steps --------------------------------------------------------
+
+void VLHytekEmulatorDialog::createTrayActions()
+{
+    restoreAction = new QAction(tr("&Restore"), this);
+    connect(restoreAction, &QAction::triggered, this, &QWidget::showNormal);
+    quitAction = new QAction(tr("&Quit"), this);
+    connect(quitAction, &QAction::triggered, this, &VLHytekEmulatorDialog::quitProgram);
+}
+
+void VLHytekEmulatorDialog::createTrayEntry()
+{
+    trayIconMenu = new QMenu(this);
+    trayIconMenu->addAction(restoreAction);
+    trayIconMenu->addSeparator();
+    trayIconMenu->addAction(quitAction);
+    trayIcon = new QSystemTrayIcon(this);
+    trayIcon->setContextMenu(trayIconMenu);
+}
+
+// One value per run, from 1 to 6, seeded by the seconds since midnight.
+int VLHytekEmulatorDialog::drawDiscoveryExponent()
+{
+    const int secondsSinceMidnight = QTime(0, 0, 0, 0).secsTo(QTime::currentTime());
+    QRandomGenerator generator(static_cast<quint32>(secondsSinceMidnight));
+    return static_cast<int>(generator.generate() % 6) + 1;
+}
+
+void VLHytekEmulatorDialog::createDiscovery()
+{
+    pulseRelay = new PulseRelay(this);
+    serverDiscovery = new ServerDiscovery(discoveryExponent, pulseRelay, this);
+}
+
+void VLHytekEmulatorDialog::createSerialThread()
+{
+    serialThread = new SerialComThread(this);
+    connect(serialThread, &SerialComThread::serial_port_opened,
+            this, &VLHytekEmulatorDialog::onSerialPortOpened);
+    serialThread->start(QThread::InheritPriority);
+}
+
+void VLHytekEmulatorDialog::makeConnections()
+{
+    connect(ui->btnMinimize, &QPushButton::clicked, this, &VLHytekEmulatorDialog::onMinimize);
+    connect(ui->btnClose, &QPushButton::clicked, this, &VLHytekEmulatorDialog::onClose);
+    connect(ui->cmbSerialPort, &QComboBox::currentIndexChanged,
+            this, &VLHytekEmulatorDialog::onSerialPortChanged);
+    connect(ui->cmbServers, &QComboBox::currentIndexChanged,
+            this, &VLHytekEmulatorDialog::onServerChanged);
+    connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged,
+            this, &VLHytekEmulatorDialog::onCompetitionChanged);
+    connect(serialThread, &SerialComThread::new_packet,
+            this, &VLHytekEmulatorDialog::onHytekCommand);
+    // The reply goes out before the next byte of the line is looked at.
+    connect(&hytekEngine, &HytekEngine::replyPacket,
+            serialThread, &SerialComThread::writePacket, Qt::DirectConnection);
+    connect(serverDiscovery, &ServerDiscovery::serverAnswered,
+            this, &VLHytekEmulatorDialog::onServerAnswered);
+}
+
+void VLHytekEmulatorDialog::attachServerList()
+{
+    serversModel.setServerTable(&serverTable);
+    ui->cmbServers->setModel(&serversModel);
+}
+
+// Attaching a non-empty list makes row 0 current, which opens that port.
+void VLHytekEmulatorDialog::attachSerialPortList(const QStringList &commandLinePorts)
+{
+    QStringList ports = commandLinePorts;
+    ports += SerialPortListModel::availablePortNames();
+    ports.removeDuplicates();
+    serialPortModel.setPorts(ports);
+    ui->cmbSerialPort->setModel(&serialPortModel);
+}
+
+void VLHytekEmulatorDialog::attachCompetitionLists()
+{
+    ui->cmbCompetitions->setModel(&competitionsModel);
+    ui->cmbSessions->setModel(&sessionsModel);
+}
+
+void VLHytekEmulatorDialog::showTrayEntry()
+{
+    trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    // The picture first: a tray entry shown without one draws an empty slot.
+    setIcon();
+    trayIcon->setVisible(true);
+}
+
+QString VLHytekEmulatorDialog::copyrightNotice() const
+{
+    return tr("Copyright © %1 Velmora").arg(QString::number(QDate::currentDate().year()));
+}
+
+// --- Selection ---------------------------------------------------------------
+
+int VLHytekEmulatorDialog::currentCompetitionId() const
+{
+    if (!ui)
+        return 0;
+    const int row = ui->cmbCompetitions->currentIndex();
+    return row < 0 ? 0 : competitionsModel.idAt(row);
+}
+
+int VLHytekEmulatorDialog::currentSessionId() const
+{
+    if (!ui)
+        return 0;
+    const int row = ui->cmbSessions->currentIndex();
+    return row < 0 ? 0 : sessionsModel.idAt(row);
+}
+
+void VLHytekEmulatorDialog::refillCompetitions()
+{
+    const QMap<int, QString> competitions = CompetitionCatalog::loadCompetitions();
+    const bool any = !competitions.isEmpty();
+    ui->lblCompetition->setEnabled(any);
+    ui->cmbCompetitions->setEnabled(any);
+    competitionsModel.setItems(competitions);
+    ui->cmbCompetitions->setCurrentIndex(any ? 0 : -1);
+    refillSessions();
+}
+
+void VLHytekEmulatorDialog::setWindowPicturePath(const QString &path)
+{
+    windowPicturePath = path;
+    scheduleWindowPicture();
+}
+
+// After the event loop has laid out and painted the new state.
+void VLHytekEmulatorDialog::scheduleWindowPicture()
+{
+    if (!windowPicturePath.isEmpty())
+        QTimer::singleShot(0, this, &VLHytekEmulatorDialog::writeWindowPicture);
+}
+
+void VLHytekEmulatorDialog::writeWindowPicture()
+{
+    // Written whole or not at all, so a reader never sees half a picture.
+    QSaveFile file(windowPicturePath);
+    if (!file.open(QIODevice::WriteOnly) || !grab().save(&file, "PNG") || !file.commit())
+        qWarning() << "cannot write the window picture" << windowPicturePath << file.errorString();
+}
+
+void VLHytekEmulatorDialog::refillSessions()
+{
+    const QMap<int, QString> sessions =
+        CompetitionCatalog::loadSessions(currentCompetitionId(), tr("<alle>"));
+    const bool any = !sessions.isEmpty();
+    sessionsModel.setItems(sessions);
+    ui->lblSession->setEnabled(any);
+    ui->cmbSessions->setEnabled(any);
+    ui->cmbSessions->setCurrentIndex(any ? 0 : -1);
+    scheduleWindowPicture();
+}
+
+void VLHytekEmulatorDialog::onCompetitionChanged(int index)
+{
+    if (index >= 0)
+        refillSessions();
+}
+
+// --- Discovery ---------------------------------------------------------------
+
+void VLHytekEmulatorDialog::startServerDiscovery()
+{
+    serverDiscovery->startServerDiscovery();
+}
+
+void VLHytekEmulatorDialog::processPendingDatagrams()
+{
+    serverDiscovery->processPendingDatagrams();
+}
+
+void VLHytekEmulatorDialog::onFreeSocket()
+{
+    serverDiscovery->onFreeSocket();
+}
+
+void VLHytekEmulatorDialog::onKillPulseRelay()
+{
+    pulseRelay->onKillPulseRelay();
+}
+
+// The first server into an empty list becomes current by itself; the check
+// covers a list whose current row was lost.
+void VLHytekEmulatorDialog::onServerAnswered(quint32 address, const QString &descriptor)
+{
+    serversModel.addServer(address, descriptor);
+    if (ui->cmbServers->currentIndex() == -1)
+        ui->cmbServers->setCurrentIndex(0);
+}
+
+void VLHytekEmulatorDialog::onServerChanged(int index)
+{
+    if (!databaseConnection)
+        return;
+    const quint32 address = serversModel.addressAt(index);
+    const ServerLogin login = loginFromDescriptor(serversModel.descriptorFor(address));
+    // Every server choice starts from the family's database name.
+    databaseConnection->setDatabaseName(QStringLiteral("velmora"));
+    databaseConnection->setUserName(login.userName);
+    databaseConnection->setPassword(login.password);
+    databaseConnection->setPort(login.port);
+    databaseConnection->setHost(hostText(address));
+    refillCompetitions();
+}
+
+// --- Serial line -------------------------------------------------------------
+
+void VLHytekEmulatorDialog::onSerialPortChanged(int index)
+{
+    if (!serialThread || index < 0 || index >= serialPortModel.rowCount())
+        return;
+    serialThread->openPort(serialPortModel.portNameAt(index), SerialComThread::kDefaultBaudRate);
+}
+
+void VLHytekEmulatorDialog::onSerialPortOpened(bool open)
+{
+    ui->cmbSerialPort->setStyleSheet(open ? QString() : QStringLiteral("background-color: red;"));
+}
+
+void VLHytekEmulatorDialog::onHytekCommand(QByteArray command)
+{
+    hytekEngine.onHytekCommand(command);
+}
+
+// --- Form --------------------------------------------------------------------
+
+void VLHytekEmulatorDialog::on_btnAboutQt_clicked()
+{
+    QMessageBox::aboutQt(this, tr("Over Qt"));
+}
+
+void VLHytekEmulatorDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && ui)
+        ui->retranslateUi(this);
+}
+
+void VLHytekEmulatorDialog::keyPressEvent(QKeyEvent *event)
+{
+    QDialog::keyPressEvent(event);
+    if (event->key() == Qt::Key_F5)
+        startServerDiscovery();
+}
+
+// --- Tray --------------------------------------------------------------------
+
+void VLHytekEmulatorDialog::setIcon()
+{
+    trayIcon->setIcon(QIcon(QStringLiteral(":/images/icon")));
+}
+
+void VLHytekEmulatorDialog::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        restoreAction->trigger();
+        break;
+    default:
+        break;
+    }
+}
+
+void VLHytekEmulatorDialog::showMessage(QString strMessage)
+{
+    trayIcon->showMessage(tr("Velmora  - Hytek"), strMessage, QSystemTrayIcon::Information, 2000);
+}
+
+void VLHytekEmulatorDialog::messageClicked()
+{
+}
+
+void VLHytekEmulatorDialog::setVisible(bool visible)
+{
+    if (restoreAction)
+        restoreAction->setEnabled(isMaximized() || !visible);
+    QDialog::setVisible(visible);
+}
+
+void VLHytekEmulatorDialog::setTrayAvailable(bool available)
+{
+    trayAvailable = available;
+}
+
+void VLHytekEmulatorDialog::putAway()
+{
+    if (trayAvailable)
+        setVisible(false);
+    else
+        showMinimized();
+}
+
+void VLHytekEmulatorDialog::onMinimize()
+{
+    putAway();
+}
+
+// Escape would close the dialog and, being the last window, end the program:
+// it puts the window away like Minimise instead.
+void VLHytekEmulatorDialog::reject()
+{
+    putAway();
+}
+
+// The application closes every window when it quits: that close must go
+// ahead without the box that explains the tray.
+void VLHytekEmulatorDialog::quitProgram()
+{
+    quitting = true;
+    QCoreApplication::quit();
+}
+
+void VLHytekEmulatorDialog::closeEvent(QCloseEvent *event)
+{
+    if (quitting || !trayIcon->isVisible())
+        return;
+    if (trayAvailable) {
+        QMessageBox::information(
+            this, tr("Systray"),
+            tr("The program will keep running in the system tray. To terminate the program, "
+               "choose <b>Quit</b> in the context menu of the system tray entry."),
+            QMessageBox::Ok, QMessageBox::NoButton);
+    }
+    putAway();
+    event->ignore();
+}
+
+void VLHytekEmulatorDialog::onClose()
+{
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Quit"), tr("Are you sure you want to quit VL Serial to Zentravik?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        quitAction->trigger();
+}

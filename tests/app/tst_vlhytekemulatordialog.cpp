@@ -1,0 +1,863 @@
+// The window on the offscreen platform, with its real serial line (a
+// pseudo-terminal), real discovery socket (loopback of a private network) and
+// real tray objects.
+
+#include "buildinfo.h"
+#include "discovery/discoveryprotocol.h"
+#include "programentry.h"
+#include "pseudoterminal.h"
+#include "vlhytekemulatordialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QGridLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kMissingDevice = QStringLiteral("/nonexistent/tty-velmora");
+
+std::unique_ptr<VLHytekEmulatorDialog> makeDialog(const QStringList &ports = {kMissingDevice})
+{
+    return std::make_unique<VLHytekEmulatorDialog>(nullptr, ports);
+}
+
+template<typename T>
+T *widget(const QWidget &dialog, const char *name)
+{
+    T *found = dialog.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no widget %s", name);
+    return found;
+}
+
+QAction *actionWithText(const QWidget &dialog, const QString &text)
+{
+    const QList<QAction *> actions = dialog.findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QSystemTrayIcon *trayIconOf(const QWidget &dialog)
+{
+    return dialog.findChild<QSystemTrayIcon *>();
+}
+
+// What a modal message box showed before the test answered it.
+struct SeenMessageBox
+{
+    QString title;
+    QString text;
+    QList<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Answers every message box that opens from now on with `answer`, noting
+// what each one showed. Stops when it goes out of scope.
+class MessageBoxAnswerer final
+{
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer)
+        : m_answer(answer)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { answerOpenBox(); });
+        m_poll.start(10);
+    }
+
+    const QList<SeenMessageBox> &seen() const { return m_seen; }
+
+private:
+    void answerOpenBox()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        SeenMessageBox seen;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        const QList<QAbstractButton *> buttons = box->buttons();
+        for (QAbstractButton *button : buttons)
+            seen.buttons.append(box->standardButton(button));
+        if (box->defaultButton())
+            seen.defaultButton = box->standardButton(box->defaultButton());
+        m_seen.append(seen);
+        QAbstractButton *button = box->button(m_answer);
+        if (button)
+            button->click();
+        else
+            box->reject();
+    }
+
+    QMessageBox::StandardButton m_answer;
+    QTimer m_poll;
+    QList<SeenMessageBox> m_seen;
+};
+
+QByteArray serverAnswer(const QString &displayName, int databasePort)
+{
+    const QString payload = QStringLiteral("%1^test^wirf^^^^%2")
+                                .arg(displayName, QString::number(databasePort));
+    return discoveryAnswer(payload, 0);
+}
+
+// A database port on loopback where nothing listens: connecting fails at once.
+int closedPort()
+{
+    return 9;
+}
+
+} // namespace
+
+class TestVLHytekEmulatorDialog final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    // Form
+    void windowKeepsItsFixedSize();
+    void mainWindowFlagsMakeAFramelessDialog();
+    void formTexts_data();
+    void formTexts();
+    void buildAndCopyrightAfterStartUp();
+    void languageChangeRestoresTheFormTexts();
+    void competitionAndSessionStartDisabled();
+    void widgetsSitInTheirGridCells_data();
+    void widgetsSitInTheirGridCells();
+    void widgetsLeaveTheLeftStripFree();
+    void widgetsAreCreatedInFormOrder();
+    void tabOrderFollowsCreationOrder();
+    void pictures_data();
+    void pictures();
+    void buttonsCarryTheirPictures();
+    void windowPictureShowsTheBackground();
+
+    // Class shape
+    void slotTableIsExactlyTheFifteenSlots();
+    void selectionIsZeroWithoutAnyChoice();
+
+    // Serial port box
+    void failedOpenMarksThePortBoxRed();
+    void goodOpenAfterAFailureClearsTheRed();
+    void commandLinePortsComeFirstInTheList();
+
+    // Discovery
+    void answeringServerIsListedAndChosen();
+    void longServerNameDoesNotWidenTheWindow();
+    void f5StartsAFreshDiscovery();
+
+    // Tray
+    void trayEntryHasIconAndMenu();
+    void restoreIsEnabledOnlyWhileHidden();
+    void restoreIsEnabledWhileMaximised();
+    void closeRequestShowsTheSystrayBoxAndHides();
+    void closeRequestWithoutATrayMinimises();
+    void escapeDoesNotEndTheProgram();
+    void quitQuestion_data();
+    void quitQuestion();
+    void trayQuitEndsTheEventLoopWithoutAnyBox();
+    void trayIconClicksAreNotConnected();
+    void iconActivatedRestoresOnClicks_data();
+    void iconActivatedRestoresOnClicks();
+
+    // Tear-down
+    void destroyingTheWindowWithListsFilledIsClean();
+};
+
+void TestVLHytekEmulatorDialog::cleanup()
+{
+    // A box left open by a failed test must not block the next one.
+    while (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+// --- Form --------------------------------------------------------------------
+
+void TestVLHytekEmulatorDialog::windowKeepsItsFixedSize()
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCOMPARE(dialog->size(), QSize(503, 314));
+    QCOMPARE(dialog->minimumSize(), QSize(503, 314));
+    QCOMPARE(dialog->maximumSize(), QSize(503, 314));
+    QCOMPARE(dialog->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(dialog->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+
+    dialog->resize(900, 600);
+    QCOMPARE(dialog->size(), QSize(503, 314));
+    dialog->resize(100, 50);
+    QCOMPARE(dialog->size(), QSize(503, 314));
+}
+
+void TestVLHytekEmulatorDialog::mainWindowFlagsMakeAFramelessDialog()
+{
+    auto dialog = makeDialog();
+    dialog->setWindowFlags(mainDialogWindowFlags());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCOMPARE(dialog->windowType(), Qt::Dialog);
+    QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowTitleHint));
+    QCOMPARE(int(dialog->windowFlags()), 0x803);
+    QVERIFY(dialog->windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(dialog->size(), QSize(503, 314));
+}
+
+void TestVLHytekEmulatorDialog::formTexts_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("server caption") << "lblDatabase" << "Server:";
+    QTest::newRow("minimise button") << "btnMinimize" << "Minimise";
+    QTest::newRow("quit button") << "btnClose" << "Quit";
+    QTest::newRow("serial port caption") << "lblSerialPort" << "Serial COM:";
+    QTest::newRow("competition caption") << "lblCompetition" << "Competition:";
+    QTest::newRow("session caption") << "lblSession" << "Session:";
+    QTest::newRow("about Qt button") << "btnAboutQt" << "About Qt...";
+}
+
+void TestVLHytekEmulatorDialog::formTexts()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QString, text);
+    auto dialog = makeDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Velmora - Hytek"));
+    QWidget *child = dialog->findChild<QWidget *>(objectName);
+    QVERIFY(child);
+    QCOMPARE(child->property("text").toString(), text);
+}
+
+void TestVLHytekEmulatorDialog::buildAndCopyrightAfterStartUp()
+{
+    auto dialog = makeDialog();
+    QCOMPARE(widget<QLabel>(*dialog, "lblVersion")->text(), QStringLiteral("build: 201508121"));
+    const QString copyright = widget<QLabel>(*dialog, "lblCopyright")->text();
+    QVERIFY2(copyright.contains(QString::number(QDate::currentDate().year())), qPrintable(copyright));
+    QVERIFY(copyright.contains(QStringLiteral("Velmora")));
+}
+
+void TestVLHytekEmulatorDialog::languageChangeRestoresTheFormTexts()
+{
+    auto dialog = makeDialog();
+    auto *lblVersion = widget<QLabel>(*dialog, "lblVersion");
+    auto *lblCopyright = widget<QLabel>(*dialog, "lblCopyright");
+    auto *lblDatabase = widget<QLabel>(*dialog, "lblDatabase");
+    lblDatabase->setText(QStringLiteral("something else"));
+    dialog->setWindowTitle(QStringLiteral("something else"));
+
+    QEvent languageChange(QEvent::LanguageChange);
+    QApplication::sendEvent(dialog.get(), &languageChange);
+
+    QCOMPARE(lblVersion->text(), QStringLiteral("Build"));
+    QCOMPARE(lblCopyright->text(), QStringLiteral("Copyright © 2015 Velmora"));
+    QCOMPARE(lblDatabase->text(), QStringLiteral("Server:"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Velmora - Hytek"));
+}
+
+void TestVLHytekEmulatorDialog::competitionAndSessionStartDisabled()
+{
+    auto dialog = makeDialog();
+    for (const char *name : {"lblCompetition", "cmbCompetitions", "lblSession", "cmbSessions"})
+        QVERIFY2(!widget<QWidget>(*dialog, name)->isEnabled(), name);
+    for (const char *name : {"lblDatabase", "cmbServers", "lblSerialPort", "cmbSerialPort",
+                             "btnMinimize", "btnClose", "btnAboutQt"})
+        QVERIFY2(widget<QWidget>(*dialog, name)->isEnabled(), name);
+}
+
+void TestVLHytekEmulatorDialog::widgetsSitInTheirGridCells_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("columnSpan");
+    QTest::newRow("server caption") << "lblDatabase" << 0 << 1 << 1;
+    QTest::newRow("server box") << "cmbServers" << 0 << 2 << 1;
+    QTest::newRow("competition caption") << "lblCompetition" << 1 << 1 << 1;
+    QTest::newRow("competition box") << "cmbCompetitions" << 1 << 2 << 1;
+    QTest::newRow("session caption") << "lblSession" << 3 << 1 << 1;
+    QTest::newRow("session box") << "cmbSessions" << 3 << 2 << 1;
+    QTest::newRow("serial caption") << "lblSerialPort" << 4 << 1 << 1;
+    QTest::newRow("serial box") << "cmbSerialPort" << 4 << 2 << 1;
+    QTest::newRow("build label across both columns") << "lblVersion" << 8 << 1 << 2;
+}
+
+void TestVLHytekEmulatorDialog::widgetsSitInTheirGridCells()
+{
+    QFETCH(QString, objectName);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, columnSpan);
+    auto dialog = makeDialog();
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
+    QCOMPARE(grid->spacing(), 6);
+    QCOMPARE(grid->contentsMargins(), QMargins(11, 11, 11, 11));
+    const int index = grid->indexOf(dialog->findChild<QWidget *>(objectName));
+    QVERIFY(index >= 0);
+    int r = -1, c = -1, rs = -1, cs = -1;
+    grid->getItemPosition(index, &r, &c, &rs, &cs);
+    QCOMPARE(r, row);
+    QCOMPARE(c, column);
+    QCOMPARE(rs, 1);
+    QCOMPARE(cs, columnSpan);
+}
+
+void TestVLHytekEmulatorDialog::widgetsLeaveTheLeftStripFree()
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QList<QWidget *> children = dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    int checked = 0;
+    for (QWidget *child : children) {
+        if (!child->isVisible())
+            continue;
+        ++checked;
+        QVERIFY2(child->geometry().left() >= 11 + 155,
+                 qPrintable(child->objectName() + QStringLiteral(" at x ")
+                            + QString::number(child->geometry().left())));
+        QVERIFY2(dialog->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    }
+    QCOMPARE(checked, 13);
+
+    // Bottom up: the buttons, the build label, then copyright and About Qt.
+    const int buttonsTop = widget<QWidget>(*dialog, "btnClose")->geometry().top();
+    const int versionTop = widget<QWidget>(*dialog, "lblVersion")->geometry().top();
+    const int aboutTop = widget<QWidget>(*dialog, "btnAboutQt")->geometry().top();
+    QVERIFY(versionTop < buttonsTop);
+    QVERIFY(aboutTop < versionTop);
+    QVERIFY(widget<QWidget>(*dialog, "btnMinimize")->geometry().right()
+            < widget<QWidget>(*dialog, "btnClose")->geometry().left());
+    QVERIFY(widget<QWidget>(*dialog, "lblCopyright")->geometry().right()
+            < widget<QWidget>(*dialog, "btnAboutQt")->geometry().left());
+}
+
+void TestVLHytekEmulatorDialog::widgetsAreCreatedInFormOrder()
+{
+    auto dialog = makeDialog();
+    const QStringList formWidgets = {
+        QStringLiteral("lblDatabase"), QStringLiteral("cmbServers"), QStringLiteral("btnMinimize"),
+        QStringLiteral("btnClose"), QStringLiteral("lblSerialPort"), QStringLiteral("cmbSerialPort"),
+        QStringLiteral("cmbCompetitions"), QStringLiteral("lblCompetition"),
+        QStringLiteral("cmbSessions"), QStringLiteral("lblSession"), QStringLiteral("lblVersion"),
+        QStringLiteral("lblCopyright"), QStringLiteral("btnAboutQt"),
+    };
+    QStringList created;
+    const QObjectList children = dialog->children();
+    for (QObject *child : children) {
+        if (formWidgets.contains(child->objectName()))
+            created.append(child->objectName());
+    }
+    QCOMPARE(created, formWidgets);
+}
+
+void TestVLHytekEmulatorDialog::tabOrderFollowsCreationOrder()
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QStringList expected = {
+        QStringLiteral("cmbServers"), QStringLiteral("btnMinimize"), QStringLiteral("btnClose"),
+        QStringLiteral("cmbSerialPort"), QStringLiteral("cmbCompetitions"),
+        QStringLiteral("cmbSessions"), QStringLiteral("btnAboutQt"),
+    };
+    QStringList chain;
+    QWidget *start = widget<QWidget>(*dialog, "cmbServers");
+    QWidget *current = start;
+    do {
+        if (current->focusPolicy() & Qt::TabFocus && expected.contains(current->objectName()))
+            chain.append(current->objectName());
+        current = current->nextInFocusChain();
+    } while (current != start && chain.size() < 20);
+    QCOMPARE(chain, expected);
+}
+
+void TestVLHytekEmulatorDialog::pictures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("window background") << ":/images/body" << QSize(503, 314);
+    QTest::newRow("tray icon") << ":/images/icon" << QSize(32, 32);
+    QTest::newRow("minimise icon") << ":/icons/minimize" << QSize(16, 16);
+    QTest::newRow("quit icon") << ":/icons/cancel" << QSize(16, 16);
+    QTest::newRow("Qt icon") << ":/icons/qt" << QSize(64, 64);
+}
+
+void TestVLHytekEmulatorDialog::pictures()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    auto dialog = makeDialog(); // the pictures come with the window's library
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.depth(), 32);
+    // Not one flat colour: something is drawn on it.
+    QVERIFY(image.pixel(0, 0) != image.pixel(size.width() / 2, size.height() / 2)
+            || image.pixel(size.width() - 1, size.height() - 1) != image.pixel(0, 0));
+}
+
+void TestVLHytekEmulatorDialog::buttonsCarryTheirPictures()
+{
+    auto dialog = makeDialog();
+    const struct
+    {
+        const char *button;
+        QSize naturalSize;
+    } expected[] = {{"btnMinimize", {16, 16}}, {"btnClose", {16, 16}}, {"btnAboutQt", {64, 64}}};
+    for (const auto &entry : expected) {
+        const QIcon icon = widget<QPushButton>(*dialog, entry.button)->icon();
+        QVERIFY2(!icon.isNull(), entry.button);
+        QVERIFY2(icon.availableSizes(QIcon::Normal, QIcon::Off).contains(entry.naturalSize),
+                 entry.button);
+    }
+    QVERIFY(dialog->styleSheet().contains(QStringLiteral("#VLHytekEmulatorDialog")));
+    QVERIFY(dialog->styleSheet().contains(QStringLiteral("background-image: url(:/images/body);")));
+}
+
+// Renders the window to a file in the build directory for a person to look
+// at, and checks that the background really is painted behind the widgets.
+void TestVLHytekEmulatorDialog::windowPictureShowsTheBackground()
+{
+    auto dialog = makeDialog();
+    dialog->setWindowFlags(mainDialogWindowFlags());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QImage picture = dialog->grab().toImage();
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-window.png"));
+    QVERIFY(picture.save(path));
+    qInfo("window picture: %s", qPrintable(path));
+
+    const QImage body(QStringLiteral(":/images/body"));
+    QCOMPARE(picture.size(), body.size());
+    // The strip on the left shows the background as drawn.
+    for (const QPoint point : {QPoint(5, 5), QPoint(80, 200), QPoint(150, 300)})
+        QCOMPARE(QColor(picture.pixel(point)).name(), QColor(body.pixel(point)).name());
+    // The failed serial port shows red in the port box.
+    const QWidget *portBox = widget<QWidget>(*dialog, "cmbSerialPort");
+    const QColor inBox =
+        picture.pixelColor(QPoint(portBox->geometry().right() - 40, portBox->geometry().center().y()));
+    QVERIFY2(inBox.red() > 200 && inBox.red() - inBox.green() > 80 && inBox.red() - inBox.blue() > 80,
+             qPrintable(inBox.name()));
+    const QWidget *serverBox = widget<QWidget>(*dialog, "cmbServers");
+    const QColor inServerBox =
+        picture.pixelColor(QPoint(serverBox->geometry().right() - 40, serverBox->geometry().center().y()));
+    QVERIFY2(qAbs(inServerBox.red() - inServerBox.green()) < 20, qPrintable(inServerBox.name()));
+}
+
+// --- Class shape -------------------------------------------------------------
+
+void TestVLHytekEmulatorDialog::slotTableIsExactlyTheFifteenSlots()
+{
+    const QMetaObject &meta = VLHytekEmulatorDialog::staticMetaObject;
+    QCOMPARE(QLatin1String(meta.className()), QLatin1String("VLHytekEmulatorDialog"));
+    QCOMPARE(meta.superClass(), &QDialog::staticMetaObject);
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
+
+    const QList<QByteArray> expected = {
+        "on_btnAboutQt_clicked()",
+        "setIcon()",
+        "iconActivated(QSystemTrayIcon::ActivationReason)",
+        "showMessage(QString)",
+        "messageClicked()",
+        "onClose()",
+        "onMinimize()",
+        "processPendingDatagrams()",
+        "onFreeSocket()",
+        "onSerialPortChanged(int)",
+        "onServerChanged(int)",
+        "onCompetitionChanged(int)",
+        "onHytekCommand(QByteArray)",
+        "onSerialPortOpened(bool)",
+        "onKillPulseRelay()",
+    };
+    const QList<QList<QByteArray>> parameterNames = {
+        {}, {}, {"reason"}, {"strMessage"}, {}, {}, {}, {}, {}, {"index"}, {"index"}, {"index"},
+        {"command"}, {"open"}, {},
+    };
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QMetaMethod method = meta.method(meta.methodOffset() + i);
+        QCOMPARE(method.methodSignature(), expected.at(i));
+        QCOMPARE(method.methodType(), QMetaMethod::Slot);
+        QCOMPARE(method.access(), QMetaMethod::Private);
+        QCOMPARE(method.parameterNames(), parameterNames.at(i));
+    }
+}
+
+void TestVLHytekEmulatorDialog::selectionIsZeroWithoutAnyChoice()
+{
+    auto dialog = makeDialog();
+    QCOMPARE(dialog->currentCompetitionId(), 0);
+    QCOMPARE(dialog->currentSessionId(), 0);
+    QCOMPARE(widget<QComboBox>(*dialog, "cmbCompetitions")->currentIndex(), -1);
+    QCOMPARE(widget<QComboBox>(*dialog, "cmbSessions")->currentIndex(), -1);
+}
+
+// --- Serial port box ---------------------------------------------------------
+
+void TestVLHytekEmulatorDialog::failedOpenMarksThePortBoxRed()
+{
+    auto dialog = makeDialog({kMissingDevice});
+    auto *portBox = widget<QComboBox>(*dialog, "cmbSerialPort");
+    QCOMPARE(portBox->currentIndex(), 0);
+    QCOMPARE(portBox->currentText(), kMissingDevice);
+    QCOMPARE(portBox->styleSheet(), QStringLiteral("background-color: red;"));
+}
+
+void TestVLHytekEmulatorDialog::goodOpenAfterAFailureClearsTheRed()
+{
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    auto dialog = makeDialog({kMissingDevice, line.slavePath()});
+    auto *portBox = widget<QComboBox>(*dialog, "cmbSerialPort");
+    QCOMPARE(portBox->styleSheet(), QStringLiteral("background-color: red;"));
+
+    portBox->setCurrentIndex(1);
+    QCOMPARE(portBox->styleSheet(), QString());
+
+    // The line really is open: a request on it gets its answer.
+    QVERIFY(line.write(QByteArray("\x01WHM\x02\x04")));
+    QByteArray reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply += line.read(20)).endsWith('\x04'), 5000);
+    QCOMPARE(reply, QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+
+    portBox->setCurrentIndex(0);
+    QCOMPARE(portBox->styleSheet(), QStringLiteral("background-color: red;"));
+}
+
+void TestVLHytekEmulatorDialog::commandLinePortsComeFirstInTheList()
+{
+    PseudoTerminal first;
+    PseudoTerminal second;
+    QVERIFY(first.isValid() && second.isValid());
+    auto dialog = makeDialog({first.slavePath(), second.slavePath(), first.slavePath()});
+    auto *portBox = widget<QComboBox>(*dialog, "cmbSerialPort");
+    QVERIFY(portBox->count() >= 2);
+    QCOMPARE(portBox->itemText(0), first.slavePath());
+    QCOMPARE(portBox->itemText(1), second.slavePath());
+    for (int row = 2; row < portBox->count(); ++row)
+        QVERIFY(!portBox->itemText(row).startsWith(QStringLiteral("/dev/pts/")));
+    // The first row is opened at start, before the window is shown.
+    QCOMPARE(portBox->currentIndex(), 0);
+    QCOMPARE(portBox->styleSheet(), QString());
+    QVERIFY(!dialog->isVisible());
+}
+
+// --- Discovery ---------------------------------------------------------------
+
+void TestVLHytekEmulatorDialog::answeringServerIsListedAndChosen()
+{
+    auto dialog = makeDialog();
+    auto *servers = widget<QComboBox>(*dialog, "cmbServers");
+    QCOMPARE(servers->count(), 0);
+
+    QUdpSocket server;
+    QVERIFY(server.writeDatagram(serverAnswer(QStringLiteral("Stadium database"), closedPort()),
+                                 QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 5000);
+    QCOMPARE(servers->currentIndex(), 0);
+    QCOMPARE(servers->currentText(), QStringLiteral("Stadium database"));
+    // Nothing listens on that port: the competition lists stay empty and off.
+    QVERIFY(!widget<QWidget>(*dialog, "cmbCompetitions")->isEnabled());
+    QVERIFY(!widget<QWidget>(*dialog, "cmbSessions")->isEnabled());
+    QCOMPARE(dialog->currentCompetitionId(), 0);
+
+    // The same server again: still one row, showing the later name.
+    QVERIFY(server.writeDatagram(serverAnswer(QStringLiteral("Stadium database 2"), closedPort()),
+                                 QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->itemText(0), QStringLiteral("Stadium database 2"), 5000);
+    QCOMPARE(servers->count(), 1);
+}
+
+void TestVLHytekEmulatorDialog::longServerNameDoesNotWidenTheWindow()
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QString longName = QStringLiteral("Competition database of the regional athletics "
+                                            "federation, main stand, timing room server");
+    QUdpSocket server;
+    QVERIFY(server.writeDatagram(serverAnswer(longName, closedPort()), QHostAddress::LocalHost,
+                                 kDiscoveryAnswerPort) > 0);
+    auto *servers = widget<QComboBox>(*dialog, "cmbServers");
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 5000);
+    QCOMPARE(servers->currentText(), longName);
+    QTest::qWait(50);
+    QCOMPARE(dialog->size(), QSize(503, 314));
+    QVERIFY(dialog->rect().contains(servers->geometry()));
+}
+
+void TestVLHytekEmulatorDialog::f5StartsAFreshDiscovery()
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    // A server on loopback hears the request that F5 broadcasts.
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::AnyIPv4, kDiscoveryRequestPort, QUdpSocket::ShareAddress));
+    QTest::keyClick(dialog.get(), Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingDatagrams(), 5000);
+    const QByteArray request = listener.receiveDatagram().data();
+    QVERIFY2(challengeFromRequest(request).has_value(), request.constData());
+
+    // Every discovery of a run sends the same challenge.
+    QTest::keyClick(dialog.get(), Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingDatagrams(), 5000);
+    QCOMPARE(listener.receiveDatagram().data(), request);
+    const quint64 challenge = *challengeFromRequest(request);
+    QVERIFY2(QList<quint64>({8, 64, 512, 644, 837, 655}).contains(challenge),
+             qPrintable(QString::number(challenge)));
+}
+
+// --- Tray --------------------------------------------------------------------
+
+void TestVLHytekEmulatorDialog::trayEntryHasIconAndMenu()
+{
+    auto dialog = makeDialog();
+    QSystemTrayIcon *tray = trayIconOf(*dialog);
+    QVERIFY(tray);
+    QVERIFY(tray->isVisible());
+    QVERIFY(!tray->icon().isNull());
+    QVERIFY(tray->icon().availableSizes().contains(QSize(32, 32)));
+    QVERIFY(tray->toolTip().isEmpty());
+    QMenu *menu = tray->contextMenu();
+    QVERIFY(menu);
+    const QList<QAction *> entries = menu->actions();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(0)->text(), QStringLiteral("&Restore"));
+    QVERIFY(entries.at(1)->isSeparator());
+    QCOMPARE(entries.at(2)->text(), QStringLiteral("&Quit"));
+}
+
+void TestVLHytekEmulatorDialog::restoreIsEnabledOnlyWhileHidden()
+{
+    auto dialog = makeDialog();
+    dialog->setTrayAvailable(true);
+    QAction *restore = actionWithText(*dialog, QStringLiteral("&Restore"));
+    QVERIFY(restore);
+
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(!restore->isEnabled());
+
+    widget<QPushButton>(*dialog, "btnMinimize")->click();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(restore->isEnabled());
+
+    restore->trigger();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isMinimized());
+    QVERIFY(!restore->isEnabled());
+}
+
+void TestVLHytekEmulatorDialog::restoreIsEnabledWhileMaximised()
+{
+    auto dialog = makeDialog();
+    dialog->showMaximized();
+    QAction *restore = actionWithText(*dialog, QStringLiteral("&Restore"));
+    QVERIFY(restore);
+    QVERIFY(restore->isEnabled());
+}
+
+void TestVLHytekEmulatorDialog::closeRequestShowsTheSystrayBoxAndHides()
+{
+    auto dialog = makeDialog();
+    dialog->setTrayAvailable(true);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QSignalSpy quits(qApp, &QCoreApplication::aboutToQuit);
+
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    QVERIFY(!dialog->close());
+    QCOMPARE(answerer.seen().size(), 1);
+    const SeenMessageBox &box = answerer.seen().constFirst();
+    QCOMPARE(box.title, QStringLiteral("Systray"));
+    QCOMPARE(box.text, QStringLiteral("The program will keep running in the system tray. To "
+                                      "terminate the program, choose <b>Quit</b> in the context "
+                                      "menu of the system tray entry."));
+    QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(actionWithText(*dialog, QStringLiteral("&Restore"))->isEnabled());
+
+    // Once per request.
+    dialog->show();
+    QVERIFY(!dialog->close());
+    QCOMPARE(answerer.seen().size(), 2);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(quits.count(), 0);
+}
+
+void TestVLHytekEmulatorDialog::closeRequestWithoutATrayMinimises()
+{
+    auto dialog = makeDialog();
+    dialog->setTrayAvailable(false);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    QVERIFY(!dialog->close());
+    QVERIFY(answerer.seen().isEmpty());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isMinimized());
+
+    widget<QPushButton>(*dialog, "btnMinimize")->click();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isMinimized());
+}
+
+void TestVLHytekEmulatorDialog::escapeDoesNotEndTheProgram()
+{
+    auto dialog = makeDialog();
+    dialog->setTrayAvailable(true);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    QCOMPARE(lastWindowClosed.count(), 0);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(actionWithText(*dialog, QStringLiteral("&Restore"))->isEnabled());
+}
+
+void TestVLHytekEmulatorDialog::quitQuestion_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("Yes quits") << QMessageBox::Yes << true;
+    QTest::newRow("No keeps running") << QMessageBox::No << false;
+    QTest::newRow("box closed without an answer keeps running") << QMessageBox::Cancel << false;
+}
+
+void TestVLHytekEmulatorDialog::quitQuestion()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, quits);
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QAction *quit = actionWithText(*dialog, QStringLiteral("&Quit"));
+    QVERIFY(quit);
+    QSignalSpy quitTriggered(quit, &QAction::triggered);
+
+    MessageBoxAnswerer answerer(answer);
+    widget<QPushButton>(*dialog, "btnClose")->click();
+    QCOMPARE(answerer.seen().size(), 1);
+    const SeenMessageBox &box = answerer.seen().constFirst();
+    QCOMPARE(box.title, QStringLiteral("Quit"));
+    QCOMPARE(box.text, QStringLiteral("Are you sure you want to quit VL Serial to Zentravik?"));
+    QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
+    QCOMPARE(box.defaultButton, QMessageBox::Yes);
+    QCOMPARE(quitTriggered.count(), quits ? 1 : 0);
+    QVERIFY(dialog->isVisible());
+}
+
+// Quitting closes every window; the window's close must not stop the quit
+// with the box that explains the tray.
+void TestVLHytekEmulatorDialog::trayQuitEndsTheEventLoopWithoutAnyBox()
+{
+    auto dialog = makeDialog();
+    dialog->setTrayAvailable(true);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QAction *quit = actionWithText(*dialog, QStringLiteral("&Quit"));
+    QVERIFY(quit);
+
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    QTimer::singleShot(50, quit, &QAction::trigger);
+    // A safety net: if the quit were stopped, end the loop with another code.
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(answerer.seen().isEmpty());
+}
+
+void TestVLHytekEmulatorDialog::trayIconClicksAreNotConnected()
+{
+    auto dialog = makeDialog();
+    QSystemTrayIcon *tray = trayIconOf(*dialog);
+    QVERIFY(tray);
+    dialog->setTrayAvailable(true);
+    dialog->show();
+    widget<QPushButton>(*dialog, "btnMinimize")->click();
+    Q_EMIT tray->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(!dialog->isVisible());
+}
+
+void TestVLHytekEmulatorDialog::iconActivatedRestoresOnClicks_data()
+{
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<bool>("restores");
+    QTest::newRow("single click restores") << QSystemTrayIcon::Trigger << true;
+    QTest::newRow("double click restores") << QSystemTrayIcon::DoubleClick << true;
+    QTest::newRow("middle click does nothing") << QSystemTrayIcon::MiddleClick << false;
+    QTest::newRow("context request does nothing") << QSystemTrayIcon::Context << false;
+}
+
+void TestVLHytekEmulatorDialog::iconActivatedRestoresOnClicks()
+{
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(bool, restores);
+    auto dialog = makeDialog();
+    dialog->setTrayAvailable(true);
+    dialog->show();
+    widget<QPushButton>(*dialog, "btnMinimize")->click();
+    QVERIFY(!dialog->isVisible());
+    // Reachable only through the meta-object.
+    QVERIFY(QMetaObject::invokeMethod(dialog.get(), "iconActivated", Qt::DirectConnection,
+                                      Q_ARG(QSystemTrayIcon::ActivationReason, reason)));
+    QCOMPARE(dialog->isVisible(), restores);
+}
+
+// --- Tear-down ---------------------------------------------------------------
+
+void TestVLHytekEmulatorDialog::destroyingTheWindowWithListsFilledIsClean()
+{
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    auto dialog = makeDialog({line.slavePath()});
+    dialog->show();
+    QUdpSocket server;
+    QVERIFY(server.writeDatagram(serverAnswer(QStringLiteral("Stadium"), closedPort()),
+                                 QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    auto *servers = widget<QComboBox>(*dialog, "cmbServers");
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 5000);
+
+    // A server choice during tear-down would reconnect the database and
+    // touch lists that are already gone.
+    QSignalSpy serverChanges(servers, &QComboBox::currentIndexChanged);
+    QPointer<QComboBox> guard(servers);
+    dialog.reset();
+    QVERIFY(guard.isNull());
+    QVERIFY(serverChanges.count() <= 1);
+
+    // The line is free again: a new window opens it.
+    auto again = makeDialog({line.slavePath()});
+    QCOMPARE(widget<QComboBox>(*again, "cmbSerialPort")->styleSheet(), QString());
+}
+
+QTEST_MAIN(TestVLHytekEmulatorDialog)
+#include "tst_vlhytekemulatordialog.moc"
