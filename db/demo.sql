@@ -296,3 +296,6 @@ END
 $$;
 
 COMMIT;
+
+-- Settle the planner's statistics now rather than whenever autovacuum gets to it.
+ANALYZE;
