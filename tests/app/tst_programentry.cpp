@@ -1,0 +1,126 @@
+// What the command line asks of the program.
+
+#include "programentry.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(CommandLineRequest::Action)
+
+class TestProgramEntry final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandLine_data();
+    void commandLine();
+    void helpNamesTheProgramAsCalledAndEveryOption();
+    void windowFlagsMakeAFramelessDialog();
+};
+
+void TestProgramEntry::commandLine_data()
+{
+    using Action = CommandLineRequest::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("textContains");
+
+    const QString program = QStringLiteral("velmora-hytek");
+    QTest::newRow("no options: the program runs as usual")
+        << QStringList{program} << Action::Run << QStringList{} << QString() << QString();
+    QTest::newRow("one port")
+        << QStringList{program, QStringLiteral("--port"), QStringLiteral("/dev/pts/4")}
+        << Action::Run << QStringList{QStringLiteral("/dev/pts/4")} << QString() << QString();
+    QTest::newRow("ports repeated keep their order")
+        << QStringList{program, QStringLiteral("--port"), QStringLiteral("/dev/pts/9"),
+                       QStringLiteral("--port=/dev/ttyUSB0"), QStringLiteral("--port"),
+                       QStringLiteral("ttyS1")}
+        << Action::Run
+        << QStringList{QStringLiteral("/dev/pts/9"), QStringLiteral("/dev/ttyUSB0"),
+                       QStringLiteral("ttyS1")}
+        << QString() << QString();
+    QTest::newRow("window picture")
+        << QStringList{program, QStringLiteral("--screenshot"), QStringLiteral("/tmp/w.png")}
+        << Action::Run << QStringList{} << QStringLiteral("/tmp/w.png") << QString();
+    QTest::newRow("Qt's own options are left to the application")
+        << QStringList{program, QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                       QStringLiteral("-style=fusion"), QStringLiteral("-reverse"),
+                       QStringLiteral("--port"), QStringLiteral("/dev/pts/2")}
+        << Action::Run << QStringList{QStringLiteral("/dev/pts/2")} << QString() << QString();
+
+    QTest::newRow("--help")
+        << QStringList{program, QStringLiteral("--help")} << Action::ShowHelp << QStringList{}
+        << QString() << QStringLiteral("--port <path>");
+    QTest::newRow("-h")
+        << QStringList{program, QStringLiteral("-h")} << Action::ShowHelp << QStringList{}
+        << QString() << QStringLiteral("Usage: velmora-hytek [options]");
+    QTest::newRow("--version")
+        << QStringList{program, QStringLiteral("--version")} << Action::ShowVersion
+        << QStringList{} << QString() << QStringLiteral("velmora-hytek build 201508121\n");
+    QTest::newRow("help wins over a port")
+        << QStringList{program, QStringLiteral("--port"), QStringLiteral("/dev/pts/1"),
+                       QStringLiteral("--help")}
+        << Action::ShowHelp << QStringList{} << QString() << QStringLiteral("Usage:");
+
+    QTest::newRow("unknown option fails")
+        << QStringList{program, QStringLiteral("--bogus")} << Action::Fail << QStringList{}
+        << QString() << QStringLiteral("Unknown option 'bogus'");
+    QTest::newRow("unknown option fails even next to --help")
+        << QStringList{program, QStringLiteral("--help"), QStringLiteral("--bogus")}
+        << Action::Fail << QStringList{} << QString() << QStringLiteral("bogus");
+    QTest::newRow("port without a path fails")
+        << QStringList{program, QStringLiteral("--port")} << Action::Fail << QStringList{}
+        << QString() << QStringLiteral("--port");
+    QTest::newRow("a stray argument fails")
+        << QStringList{program, QStringLiteral("/dev/ttyS0")} << Action::Fail << QStringList{}
+        << QString() << QStringLiteral("unexpected argument '/dev/ttyS0'");
+}
+
+void TestProgramEntry::commandLine()
+{
+    using Action = CommandLineRequest::Action;
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QStringList, ports);
+    QFETCH(QString, picture);
+    QFETCH(QString, textContains);
+
+    const CommandLineRequest request = parseCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    QCOMPARE(request.serialPorts, ports);
+    QCOMPARE(request.windowPicture, picture);
+    QVERIFY2(request.text.contains(textContains), qPrintable(request.text));
+    if (action == Action::Fail) {
+        QVERIFY(request.text.endsWith(QLatin1Char('\n')));
+        QVERIFY(request.text.contains(QStringLiteral("--help")));
+    }
+    if (action == Action::Run)
+        QVERIFY(request.text.isEmpty());
+}
+
+void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
+{
+    const CommandLineRequest request =
+        parseCommandLine({QStringLiteral("/opt/velmora/bin/velmora-hytek"), QStringLiteral("--help")});
+    QVERIFY2(request.text.startsWith(QStringLiteral("Usage: /opt/velmora/bin/velmora-hytek [options]")),
+             qPrintable(request.text));
+    for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version"),
+                                  QStringLiteral("--port"), QStringLiteral("--screenshot")})
+        QVERIFY2(request.text.contains(option), qPrintable(option));
+    // Qt's own options stay out of the help.
+    QVERIFY(!request.text.contains(QStringLiteral("platform")));
+    QVERIFY(!request.text.contains(QStringLiteral("help-all")));
+}
+
+void TestProgramEntry::windowFlagsMakeAFramelessDialog()
+{
+    const Qt::WindowFlags flags = mainDialogWindowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+}
+
+QTEST_APPLESS_MAIN(TestProgramEntry)
+#include "tst_programentry.moc"

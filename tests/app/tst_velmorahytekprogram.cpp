@@ -1,0 +1,211 @@
+// The real program, started as its own process on a pseudo-terminal, talking
+// to a test that plays the timing system on the other end of the line.
+
+#include "pseudoterminal.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELMORA_PROGRAM);
+
+QByteArray packet(const char *command, const QByteArray &data = {})
+{
+    return QByteArray("\x01") + command + '\x02' + data + '\x04';
+}
+
+// The program, killed when the test ends however it ends.
+class RunningProgram final
+{
+public:
+    explicit RunningProgram(const QStringList &arguments)
+    {
+        m_process.setProgram(kProgram);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~RunningProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+// Sends a request until the program answers: it may still be starting and
+// not yet reading the line.
+QByteArray firstAnswer(PseudoTerminal &line, QProcess &program, const QByteArray &request)
+{
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (program.state() == QProcess::NotRunning)
+            return {};
+        line.write(request);
+        const QByteArray reply = line.read(500, QByteArray("\x04"));
+        if (!reply.isEmpty())
+            return reply;
+    }
+    return {};
+}
+
+struct Finished
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Finished runToEnd(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(kProgram, arguments);
+    Finished finished;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return finished;
+    }
+    finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    finished.out = process.readAllStandardOutput();
+    finished.err = process.readAllStandardError();
+    return finished;
+}
+
+} // namespace
+
+class TestVelmoraHytekProgram final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandLine_data();
+    void commandLine();
+    void answersTheTimingSystemOnThePort();
+    void dropsMalformedPacketsAndKeepsAnswering();
+    void writesAPictureOfItsWindow();
+};
+
+void TestVelmoraHytekProgram::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("stdoutContains");
+    QTest::addColumn<QByteArray>("stderrContains");
+
+    QTest::newRow("--version prints the build")
+        << QStringList{QStringLiteral("--version")} << 0
+        << QByteArray("velmora-hytek build 201508121\n") << QByteArray();
+    QTest::newRow("--help prints the options")
+        << QStringList{QStringLiteral("--help")} << 0 << QByteArray("--port <path>") << QByteArray();
+    QTest::newRow("unknown option: message and exit code 2")
+        << QStringList{QStringLiteral("--frobnicate")} << 2 << QByteArray()
+        << QByteArray("velmora-hytek: Unknown option 'frobnicate'.");
+    QTest::newRow("stray argument: exit code 2")
+        << QStringList{QStringLiteral("COM1")} << 2 << QByteArray()
+        << QByteArray("unexpected argument 'COM1'");
+}
+
+void TestVelmoraHytekProgram::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, stdoutContains);
+    QFETCH(QByteArray, stderrContains);
+
+    // Without a display: these need none.
+    qunsetenv("QT_QPA_PLATFORM");
+    const Finished finished = runToEnd(arguments);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCOMPARE(finished.exitCode, exitCode);
+    QVERIFY2(finished.out.contains(stdoutContains), finished.out.constData());
+    QVERIFY2(finished.err.contains(stderrContains), finished.err.constData());
+    if (exitCode != 0)
+        QVERIFY(finished.out.isEmpty());
+}
+
+void TestVelmoraHytekProgram::answersTheTimingSystemOnThePort()
+{
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    RunningProgram program({QStringLiteral("--port"), line.slavePath()});
+    QVERIFY(program.process().waitForStarted(10000));
+
+    QCOMPARE(firstAnswer(line, program.process(), packet("WHM")),
+             QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+
+    // Checksum: the sum of every byte from 0x01 up to "CHK=", 0x9DB.
+    line.write(packet("HFL"));
+    QCOMPARE(line.read(5000, "\x04"),
+             QByteArray("\x01HMM\x02Velmora version 201508121\x03" "CHK=000009DB\x04"));
+
+    const QDateTime asked = QDateTime::currentDateTime();
+    line.write(packet("SFM"));
+    const QByteArray facts = line.read(5000, "\x04");
+    static const QRegularExpression layout(QStringLiteral(
+        "^\\x01SFR\\x02(\\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d),1234\\x04$"));
+    const QRegularExpressionMatch match = layout.match(QString::fromLatin1(facts));
+    QVERIFY2(match.hasMatch(), facts.constData());
+    const QDateTime told = QDateTime::fromString(match.captured(1), QStringLiteral("dd/MM/yy,hh:mm:ss"));
+    QVERIFY(told.isValid());
+    // Two-digit years are read as 19xx: compare within the century.
+    const QDateTime toldThisCentury = told.addYears(asked.date().year() / 100 * 100 - 1900);
+    QVERIFY2(qAbs(toldThisCentury.secsTo(asked)) <= 5, facts.constData());
+
+    // Several requests in one write, answered in order.
+    line.write(packet("WHM") + packet("WHM", "anything"));
+    QByteArray both;
+    QTRY_VERIFY_WITH_TIMEOUT((both += line.read(50)).count('\x04') == 2, 5000);
+    QCOMPARE(both, QByteArray("\x01WHR\x02Velmora - Hytek\x04\x01WHR\x02Velmora - Hytek\x04"));
+    QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+void TestVelmoraHytekProgram::dropsMalformedPacketsAndKeepsAnswering()
+{
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    RunningProgram program({QStringLiteral("--port"), line.slavePath()});
+    QVERIFY(program.process().waitForStarted(10000));
+    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
+
+    // No STX, too short, no start byte, an unknown command, garbage, and a
+    // request split over three writes.
+    line.write(QByteArray("\x01WHM\x04"));
+    line.write(QByteArray("\x01" "A\x02\x04"));
+    line.write(QByteArray("WHM\x02\x04"));
+    line.write(packet("XYZ"));
+    line.write(QByteArray(5000, '\xff'));
+    QCOMPARE(line.read(1000), QByteArray());
+
+    line.write(QByteArray("\x01W"));
+    line.write(QByteArray("HM\x02"));
+    line.write(QByteArray("\x04"));
+    QCOMPARE(line.read(5000, "\x04"), QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+    QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+void TestVelmoraHytekProgram::writesAPictureOfItsWindow()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString picture = directory.filePath(QStringLiteral("window.png"));
+    RunningProgram program({QStringLiteral("--port"), QStringLiteral("/nonexistent"),
+                            QStringLiteral("--screenshot"), picture});
+    QVERIFY(program.process().waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).size() > 0, 10000);
+    const QImage image(picture);
+    QCOMPARE(image.size(), QSize(503, 314));
+}
+
+QTEST_GUILESS_MAIN(TestVelmoraHytekProgram)
+#include "tst_velmorahytekprogram.moc"
