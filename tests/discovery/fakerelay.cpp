@@ -8,11 +8,13 @@
 
 int main(int argc, char *argv[])
 {
-    if (std::FILE *file = std::fopen("started-with", "w")) {
+    // Written aside and renamed, so a reader never sees it half written.
+    if (std::FILE *file = std::fopen("started-with.part", "w")) {
         for (int i = 1; i < argc; ++i)
             std::fprintf(file, i > 1 ? " %s" : "%s", argv[i]);
         std::fprintf(file, "\n");
         std::fclose(file);
+        std::rename("started-with.part", "started-with");
     }
     for (;;)
         ::pause();
