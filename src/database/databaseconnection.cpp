@@ -50,8 +50,10 @@ void DatabaseConnection::open()
     // Keepalives notice a server that vanished while the connection was idle.
     m_database.setConnectOptions(
         QStringLiteral("connect_timeout=%1;tcp_user_timeout=%2;keepalives=1;"
-                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3")
-            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs)));
+                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                       "options='-cstatement_timeout=%3'")
+            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs),
+                 QString::number(kStatementTimeoutMs)));
     if (m_database.open()) {
         m_sinceFailedOpen.invalidate();
         return;

@@ -26,7 +26,9 @@ struct StatementResult
 };
 
 // The one PostgreSQL connection of the process and its settings. It opens on
-// demand: every statement goes through run(), which fetches database() first.
+// demand: every statement goes through run(), which opens a closed connection
+// first. Every wait on the server is bounded, as the window and the serial
+// line wait with it.
 class DatabaseConnection final
 {
 public:
@@ -43,7 +45,8 @@ public:
     // connection; the one way statements are run. Prepared statements are kept
     // per statement text until the connection is reopened, so a statement costs
     // one round trip after its first use. A connection found dead (a restarted
-    // server) is reopened and the statement tried once more. A failed statement
+    // server) is reopened and the statement tried once more; within
+    // kReopenPauseMs of a failed open no new attempt is made. A failed statement
     // gives ok == false and no rows. Values must match the placeholders in
     // number.
     StatementResult run(const QString &sql, const QVariantList &values = {});
@@ -68,6 +71,10 @@ public:
     // A statement whose bytes the server stops acknowledging (a pulled cable)
     // fails after this long instead of after the system's many minutes.
     static constexpr int kStalledSendTimeoutMs = 5000;
+    // A statement kept waiting on the server (a lock another program holds)
+    // is cancelled after this long. Ours take milliseconds; the margin is for
+    // the database's own result functions, whose work is not ours to cut short.
+    static constexpr int kStatementTimeoutMs = 10000;
 
 private:
     DatabaseConnection() = default;

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void failingStatementKeepsTheConnection();
     void keptStatementDoesNotReuseOldValues();
     void unreachableServerCostsOneTimeoutPerCommand();
+    void statementBlockedByAnotherProgramGivesUp();
     void stalledConnectionGivesUpInsteadOfHanging();
 
 private:
@@ -321,6 +322,30 @@ void TestDatabaseConnection::unreachableServerCostsOneTimeoutPerCommand()
     pointAtTestServer();
     connection->setHost(QStringLiteral("127.0.0.1"));
     QVERIFY(connection->run(QStringLiteral("SELECT 1")).ok);
+}
+
+void TestDatabaseConnection::statementBlockedByAnotherProgramGivesUp()
+{
+    // Another program of the family holds a lock on the table for as long as
+    // it likes.
+    QSqlQuery locker(TestDatabase::fixture());
+    QVERIFY(locker.exec(QStringLiteral("BEGIN")));
+    QVERIFY(locker.exec(QStringLiteral("LOCK TABLE whatishappening IN ACCESS EXCLUSIVE MODE")));
+
+    QElapsedTimer timer;
+    timer.start();
+    const StatementResult blocked = DatabaseConnection::instance()->run(
+        QStringLiteral("INSERT INTO whatishappening (type, data) VALUES (?, ?)"),
+        {QStringLiteral("zentravik next event"), QStringLiteral("1;hytek emulator")});
+    const qint64 waitedMs = timer.elapsed();
+    QVERIFY(locker.exec(QStringLiteral("ROLLBACK")));
+
+    QVERIFY(!blocked.ok);
+    QVERIFY2(waitedMs >= DatabaseConnection::kStatementTimeoutMs - 500, qPrintable(QString::number(waitedMs)));
+    QVERIFY2(waitedMs < DatabaseConnection::kStatementTimeoutMs + 3000, qPrintable(QString::number(waitedMs)));
+    // Cancelled, not half done, and the connection is still good.
+    QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM whatishappening")).toInt(), 0);
+    QVERIFY(DatabaseConnection::instance()->run(QStringLiteral("SELECT 1")).ok);
 }
 
 void TestDatabaseConnection::stalledConnectionGivesUpInsteadOfHanging()
