@@ -1,4 +1,5 @@
 #include "programentry.h"
+#include "terminationsignals.h"
 #include "vlhytekemulatordialog.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
     dialog.setWindowFlags(mainDialogWindowFlags());
+    const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });
     dialog.show();
     if (!request.windowPicture.isEmpty())
         dialog.setWindowPicturePath(request.windowPicture);

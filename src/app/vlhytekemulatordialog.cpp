@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QTime>
 #include <QTimer>
 
@@ -259,17 +260,24 @@ void VLHytekEmulatorDialog::onKillPulseRelay()
 }
 
 // The first server into an empty list becomes current by itself; the check
-// covers a list whose current row was lost.
+// covers a list whose current row was lost. A server listed above the current
+// one moves the current row down, and the box reports the new row number: that
+// is no choice of the operator, and reconnecting would throw away the chosen
+// competition.
 void VLHytekEmulatorDialog::onServerAnswered(quint32 address, const QString &descriptor)
 {
-    serversModel.addServer(address, descriptor);
+    {
+        const QScopedValueRollback<bool> shifting(serverRowsShifting,
+                                                  ui->cmbServers->currentIndex() >= 0);
+        serversModel.addServer(address, descriptor);
+    }
     if (ui->cmbServers->currentIndex() == -1)
         ui->cmbServers->setCurrentIndex(0);
 }
 
 void VLHytekEmulatorDialog::onServerChanged(int index)
 {
-    if (!databaseConnection)
+    if (!databaseConnection || serverRowsShifting)
         return;
     const quint32 address = serversModel.addressAt(index);
     const ServerLogin login = loginFromDescriptor(serversModel.descriptorFor(address));

@@ -66,6 +66,9 @@ public:
     // the competition lists (for demonstrations and checks without a screen).
     void setWindowPicturePath(const QString &path);
 
+    // Ends the program as the tray menu's Quit does, without any question.
+    void quitProgram();
+
     void setVisible(bool visible) override;
     void reject() override;
 
@@ -104,7 +107,6 @@ private:
     void showTrayEntry();
     QString copyrightNotice() const;
     void putAway();
-    void quitProgram();
     void scheduleWindowPicture();
     void writeWindowPicture();
     void onServerAnswered(quint32 address, const QString &descriptor);
@@ -127,5 +129,6 @@ private:
     HytekEngine hytekEngine{this};
     bool trayAvailable = false;
     bool quitting = false;
+    bool serverRowsShifting = false;
     QString windowPicturePath;
 };

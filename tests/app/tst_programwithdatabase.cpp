@@ -2,6 +2,7 @@
 // PostgreSQL cluster, the discovery responder announcing that cluster on
 // loopback, and the timing system on a pseudo-terminal.
 
+#include "discovery/discoveryprotocol.h"
 #include "pseudoterminal.h"
 #include "testdatabase.h"
 #include "vlhytekemulatordialog.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void findsTheServerAndFillsTheLists();
     void answersStartListsOfTheChosenCompetition();
     void sessionChoiceIsReadAtEveryCommand();
+    void anotherServerResetsTheChoice();
 
 private:
     QComboBox *box(const char *name) const { return m_dialog->findChild<QComboBox *>(QLatin1String(name)); }
@@ -196,6 +199,46 @@ void TestProgramWithDatabase::sessionChoiceIsReadAtEveryCommand()
 
     sessions->setCurrentIndex(0);
     QCOMPARE(ask(m_line, QByteArray("\x01SCM\x02\x04")), everything);
+}
+
+void TestProgramWithDatabase::anotherServerResetsTheChoice()
+{
+    QComboBox *servers = box("cmbServers");
+    QComboBox *competitions = box("cmbCompetitions");
+    QComboBox *sessions = box("cmbSessions");
+    QTRY_VERIFY_WITH_TIMEOUT(competitions->count() == 3, 10000);
+    competitions->setCurrentIndex(1);
+    sessions->setCurrentIndex(2);
+    QCOMPARE(m_dialog->currentSessionId(), 22);
+
+    // A second server answers a new discovery (F5); nothing listens on the
+    // database port it names.
+    QTest::keyClick(m_dialog.get(), Qt::Key_F5);
+    QUdpSocket otherServer;
+    QVERIFY(otherServer.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    QVERIFY(otherServer.writeDatagram(discoveryAnswer(QStringLiteral("Back-up laptop^test^wirf^^^^9"), 0),
+                                      QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 2, 10000);
+    // Listed, not chosen: the competition choice stands.
+    QCOMPARE(servers->currentText(), QStringLiteral("Stadium database"));
+    QCOMPARE(m_dialog->currentCompetitionId(), 2);
+    QCOMPARE(m_dialog->currentSessionId(), 22);
+
+    servers->setCurrentIndex(1);
+    QVERIFY(!competitions->isEnabled());
+    QVERIFY(!sessions->isEnabled());
+    QCOMPARE(m_dialog->currentCompetitionId(), 0);
+    QCOMPARE(m_dialog->currentSessionId(), 0);
+
+    // Back to the first server: its smallest competition and all sessions.
+    servers->setCurrentIndex(0);
+    QVERIFY(competitions->isEnabled());
+    QCOMPARE(competitions->currentIndex(), 0);
+    QCOMPARE(m_dialog->currentCompetitionId(), 1);
+    QCOMPARE(sessions->currentText(), QStringLiteral("<alle>"));
+    QCOMPARE(m_dialog->currentSessionId(), 0);
+    const QByteArray reply = ask(m_line, QByteArray("\x01SLM\x02" "1,1,1,0,\x04"));
+    QCOMPARE(startListLines(reply).size(), 4);
 }
 
 QTEST_MAIN(TestProgramWithDatabase)

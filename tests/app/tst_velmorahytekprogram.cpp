@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 const QString kProgram = QStringLiteral(VELMORA_PROGRAM);
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void answersTheTimingSystemOnThePort();
     void dropsMalformedPacketsAndKeepsAnswering();
     void writesAPictureOfItsWindow();
+    void endsNormallyOnTerminationSignals_data();
+    void endsNormallyOnTerminationSignals();
 };
 
 void TestVelmoraHytekProgram::commandLine_data()
@@ -205,6 +210,31 @@ void TestVelmoraHytekProgram::writesAPictureOfItsWindow()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).size() > 0, 10000);
     const QImage image(picture);
     QCOMPARE(image.size(), QSize(503, 314));
+}
+
+void TestVelmoraHytekProgram::endsNormallyOnTerminationSignals_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM (log-out, service stop)") << int(SIGTERM);
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP);
+}
+
+// As through the tray menu's Quit: the event loop ends and the program
+// returns 0, rather than dying on the signal.
+void TestVelmoraHytekProgram::endsNormallyOnTerminationSignals()
+{
+    QFETCH(int, signalNumber);
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    RunningProgram program({QStringLiteral("--port"), line.slavePath()});
+    QVERIFY(program.process().waitForStarted(10000));
+    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
+
+    QCOMPARE(::kill(pid_t(program.process().processId()), signalNumber), 0);
+    QVERIFY(program.process().waitForFinished(10000));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestVelmoraHytekProgram)

@@ -3,6 +3,7 @@
 // real tray objects.
 
 #include "buildinfo.h"
+#include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
 #include "programentry.h"
 #include "pseudoterminal.h"
@@ -114,10 +115,12 @@ private:
     QList<SeenMessageBox> m_seen;
 };
 
-QByteArray serverAnswer(const QString &displayName, int databasePort)
+QByteArray serverAnswer(const QString &displayName, int databasePort,
+                        const QString &userName = QStringLiteral("test"),
+                        const QString &password = QStringLiteral("wirf"))
 {
-    const QString payload = QStringLiteral("%1^test^wirf^^^^%2")
-                                .arg(displayName, QString::number(databasePort));
+    const QString payload = QStringLiteral("%1^%2^%3^^^^%4")
+                                .arg(displayName, userName, password, QString::number(databasePort));
     return discoveryAnswer(payload, 0);
 }
 
@@ -165,6 +168,7 @@ private Q_SLOTS:
 
     // Discovery
     void answeringServerIsListedAndChosen();
+    void lowerAddressIsListedAboveWithoutANewConnection();
     void longServerNameDoesNotWidenTheWindow();
     void f5StartsAFreshDiscovery();
 
@@ -572,16 +576,26 @@ void TestVLHytekEmulatorDialog::commandLinePortsComeFirstInTheList()
 
 void TestVLHytekEmulatorDialog::answeringServerIsListedAndChosen()
 {
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    connection->setDatabaseName(QStringLiteral("left over from before"));
     auto dialog = makeDialog();
     auto *servers = widget<QComboBox>(*dialog, "cmbServers");
     QCOMPARE(servers->count(), 0);
 
     QUdpSocket server;
-    QVERIFY(server.writeDatagram(serverAnswer(QStringLiteral("Stadium database"), closedPort()),
+    QVERIFY(server.bind(QHostAddress(QStringLiteral("127.0.0.7")), 0));
+    QVERIFY(server.writeDatagram(serverAnswer(QStringLiteral("Stadium database"), closedPort(),
+                                              QStringLiteral("official"), QStringLiteral("s3cret")),
                                  QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 5000);
     QCOMPARE(servers->currentIndex(), 0);
     QCOMPARE(servers->currentText(), QStringLiteral("Stadium database"));
+    // The connection now points at the sender with the login of its answer.
+    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.7"));
+    QCOMPARE(connection->userName(), QStringLiteral("official"));
+    QCOMPARE(connection->password(), QStringLiteral("s3cret"));
+    QCOMPARE(connection->port(), closedPort());
+    QCOMPARE(connection->databaseName(), QStringLiteral("velmora"));
     // Nothing listens on that port: the competition lists stay empty and off.
     QVERIFY(!widget<QWidget>(*dialog, "cmbCompetitions")->isEnabled());
     QVERIFY(!widget<QWidget>(*dialog, "cmbSessions")->isEnabled());
@@ -592,6 +606,39 @@ void TestVLHytekEmulatorDialog::answeringServerIsListedAndChosen()
                                  QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(servers->itemText(0), QStringLiteral("Stadium database 2"), 5000);
     QCOMPARE(servers->count(), 1);
+}
+
+void TestVLHytekEmulatorDialog::lowerAddressIsListedAboveWithoutANewConnection()
+{
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    auto dialog = makeDialog();
+    auto *servers = widget<QComboBox>(*dialog, "cmbServers");
+
+    QUdpSocket first;
+    QVERIFY(first.bind(QHostAddress(QStringLiteral("127.0.0.20")), 0));
+    QVERIFY(first.writeDatagram(serverAnswer(QStringLiteral("Main stand"), closedPort()),
+                                QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 5000);
+    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.20"));
+    // Any new server choice would set the name back to "velmora".
+    connection->setDatabaseName(QStringLiteral("untouched"));
+
+    QUdpSocket second;
+    QVERIFY(second.bind(QHostAddress(QStringLiteral("127.0.0.5")), 0));
+    QVERIFY(second.writeDatagram(serverAnswer(QStringLiteral("Finish tower"), closedPort() + 1),
+                                 QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 2, 5000);
+    QCOMPARE(servers->itemText(0), QStringLiteral("Finish tower"));
+    QCOMPARE(servers->itemText(1), QStringLiteral("Main stand"));
+    QCOMPARE(servers->currentText(), QStringLiteral("Main stand"));
+    QCOMPARE(connection->databaseName(), QStringLiteral("untouched"));
+    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.20"));
+
+    // The operator's choice connects to the chosen server.
+    servers->setCurrentIndex(0);
+    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.5"));
+    QCOMPARE(connection->port(), closedPort() + 1);
+    QCOMPARE(connection->databaseName(), QStringLiteral("velmora"));
 }
 
 void TestVLHytekEmulatorDialog::longServerNameDoesNotWidenTheWindow()
