@@ -643,7 +643,9 @@ void TestVLHytekEmulatorDialog::lowerAddressIsListedAboveWithoutANewConnection()
 
 void TestVLHytekEmulatorDialog::longServerNameDoesNotWidenTheWindow()
 {
-    auto dialog = makeDialog();
+    // A long device path is in the port list before the window is first shown.
+    const QString longPort = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0");
+    auto dialog = makeDialog({longPort});
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     const QString longName = QStringLiteral("Competition database of the regional athletics "
@@ -656,7 +658,13 @@ void TestVLHytekEmulatorDialog::longServerNameDoesNotWidenTheWindow()
     QCOMPARE(servers->currentText(), longName);
     QTest::qWait(50);
     QCOMPARE(dialog->size(), QSize(503, 314));
-    QVERIFY(dialog->rect().contains(servers->geometry()));
+    for (const char *name : {"cmbServers", "cmbSerialPort", "lblSerialPort", "btnClose"}) {
+        const QRect geometry = widget<QWidget>(*dialog, name)->geometry();
+        QVERIFY2(dialog->rect().contains(geometry), name);
+        QVERIFY2(geometry.left() >= 166, name);
+    }
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-long-names.png"));
+    QVERIFY(dialog->grab().save(path));
 }
 
 void TestVLHytekEmulatorDialog::f5StartsAFreshDiscovery()
