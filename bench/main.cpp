@@ -1,0 +1,320 @@
+// velmora-bench: measures what each serial command costs the program. It
+// plays the timing system on a pseudo-terminal against the real program,
+// which finds a real database through discovery: once on loopback and once
+// behind a proxy that adds a round trip of a stadium network. It prints one
+// table; it reports and never fails on a time, only on wrong answers.
+//
+// Runs inside scripts/with-private-net.sh (the program broadcasts at start)
+// with a cluster that holds the season (db/season.sql); scripts/bench.sh
+// does all of that.
+
+#include "benchcommands.h"
+#include "measurement.h"
+#include "programsession.h"
+#include "report.h"
+#include "seasontargets.h"
+#include "serialline.h"
+#include "statementlog.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+struct Options
+{
+    ProgramSession::Tools tools;
+    QString clusterDir;
+    int databasePort = 5432;
+    int proxyPort = 0;
+    int delayUs = 1000;
+    bool delayedRun = true;
+    RunLimits limits;
+};
+
+std::optional<int> positiveValue(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Options> parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Times every serial command of velmora-hytek against a season database, with the database on "
+        "loopback and behind a delaying proxy, and prints one table."));
+    parser.addHelpOption();
+    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The velmora-hytek program."),
+                                           QStringLiteral("path"));
+    const QCommandLineOption responderOption(QStringLiteral("responder"),
+                                             QStringLiteral("The discovery-responder tool."), QStringLiteral("path"));
+    const QCommandLineOption proxyOption(QStringLiteral("proxy"), QStringLiteral("The velmora-delay-proxy tool."),
+                                         QStringLiteral("path"));
+    const QCommandLineOption clusterOption(QStringLiteral("cluster-dir"),
+        QStringLiteral("Directory of the cluster (its Unix socket and server.log)."), QStringLiteral("dir"));
+    const QCommandLineOption portOption(QStringLiteral("db-port"), QStringLiteral("Database port (default 5432)."),
+                                        QStringLiteral("port"), QStringLiteral("5432"));
+    const QCommandLineOption proxyPortOption(QStringLiteral("proxy-port"),
+        QStringLiteral("Port of the delaying proxy (default: database port + 1)."), QStringLiteral("port"));
+    const QCommandLineOption delayOption(QStringLiteral("delay-us"),
+        QStringLiteral("Delay each way through the proxy, in microseconds (default 1000)."),
+        QStringLiteral("us"), QStringLiteral("1000"));
+    const QCommandLineOption repetitionsOption(QStringLiteral("repetitions"),
+        QStringLiteral("Timed requests per command (default 100)."), QStringLiteral("n"), QStringLiteral("100"));
+    const QCommandLineOption warmUpOption(QStringLiteral("warm-up"),
+        QStringLiteral("Untimed requests before them (default 3)."), QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption budgetOption(QStringLiteral("budget"),
+        QStringLiteral("Seconds after which a command stops early (default 8)."), QStringLiteral("s"),
+        QStringLiteral("8"));
+    const QCommandLineOption loopbackOnlyOption(QStringLiteral("loopback-only"),
+                                                QStringLiteral("Leave out the run behind the proxy."));
+    parser.addOptions({programOption, responderOption, proxyOption, clusterOption, portOption, proxyPortOption,
+                       delayOption, repetitionsOption, warmUpOption, budgetOption, loopbackOnlyOption});
+    parser.process(app);
+
+    Options options;
+    options.tools = {parser.value(programOption), parser.value(responderOption), parser.value(proxyOption)};
+    options.clusterDir = parser.value(clusterOption);
+    options.delayedRun = !parser.isSet(loopbackOnlyOption);
+    if (options.tools.program.isEmpty() || options.tools.responder.isEmpty() || options.clusterDir.isEmpty()
+        || (options.delayedRun && options.tools.proxy.isEmpty())) {
+        err() << "velmora-bench: --program, --responder, --proxy and --cluster-dir are needed\n";
+        return std::nullopt;
+    }
+
+    const std::optional<int> port = positiveValue(parser, portOption);
+    const std::optional<int> delay = positiveValue(parser, delayOption);
+    const std::optional<int> repetitions = positiveValue(parser, repetitionsOption);
+    const std::optional<int> warmUp = positiveValue(parser, warmUpOption);
+    const std::optional<int> budget = positiveValue(parser, budgetOption);
+    if (!port || *port == 0 || *port > 65534 || !delay || !repetitions || *repetitions == 0 || !warmUp
+        || !budget) {
+        err() << "velmora-bench: ports, delay, repetitions, warm-up and budget need numbers\n";
+        return std::nullopt;
+    }
+    options.databasePort = *port;
+    options.proxyPort = *port + 1;
+    if (parser.isSet(proxyPortOption)) {
+        const std::optional<int> proxyPort = positiveValue(parser, proxyPortOption);
+        if (!proxyPort || *proxyPort == 0 || *proxyPort > 65535) {
+            err() << "velmora-bench: --proxy-port needs a port number\n";
+            return std::nullopt;
+        }
+        options.proxyPort = *proxyPort;
+    }
+    options.delayUs = *delay;
+    options.limits.repetitions = *repetitions;
+    options.limits.warmUp = *warmUp;
+    options.limits.budget = std::chrono::seconds(*budget);
+    return options;
+}
+
+// The bench's own connection, as the cluster's superuser over its Unix
+// socket: it reads the season and the rows the program wrote, and is not
+// counted with the program's statements.
+std::optional<QSqlDatabase> openOwnConnection(const Options &options, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench"));
+    db.setHostName(options.clusterDir);
+    db.setPort(options.databasePort);
+    db.setUserName(QStringLiteral("postgres"));
+    db.setDatabaseName(QStringLiteral("velmora"));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return std::nullopt;
+    }
+    return db;
+}
+
+// Every statement of the program's login goes to the server log, with a
+// prefix naming login and database, so the bench can count them.
+bool logProgramStatements(QSqlDatabase db, QString *error)
+{
+    const QStringList statements = {
+        QStringLiteral("ALTER SYSTEM SET log_line_prefix = '%m [%p] %u@%d '"),
+        QStringLiteral("ALTER ROLE test SET log_statement = 'all'"),
+        QStringLiteral("SELECT pg_reload_conf()"),
+    };
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            *error = statement + QStringLiteral(": ") + query.lastError().text();
+            return false;
+        }
+    }
+    QThread::msleep(300);   // the server rereads its settings asynchronously
+    return true;
+}
+
+// Waits until the program has its port open, has found the database and
+// chosen its competition: the start list of the eight-lane heat comes back.
+bool waitUntilReady(SerialLine &line, ProgramSession &session, const BenchCommand &startList, QString *error)
+{
+    const QByteArray who = HytekWire::request("WHM", QByteArray());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!session.programRunning()) {
+            *error = QStringLiteral("the program stopped:\n") + session.programLogTail();
+            return false;
+        }
+        for (const QByteArray &request : {who, startList.request}) {
+            line.write(request);
+            const std::optional<SerialLine::Received> received = line.readPacket(std::chrono::milliseconds(500));
+            const std::optional<HytekWire::Reply> reply =
+                received ? HytekWire::parseReply(received->packet) : std::nullopt;
+            if (!reply || reply->data == "NOK")
+                break;
+            if (reply->command == startList.replyCommand && startList.checkReply(*reply).isEmpty()) {
+                line.drain(std::chrono::milliseconds(100));
+                return true;
+            }
+        }
+        QThread::msleep(250);
+    }
+    *error = QStringLiteral("the program did not answer with the start list within 60 s:\n")
+             + session.programLogTail();
+    return false;
+}
+
+const BenchCommand &firstStartList(const QList<BenchCommand> &commands)
+{
+    for (const BenchCommand &command : commands) {
+        if (command.replyCommand == "SLR")
+            return command;
+    }
+    Q_UNREACHABLE();
+}
+
+RunResult runOnce(const Options &options, const QString &title, bool throughProxy, SerialLine &line,
+                  StatementLog &log, const QList<BenchCommand> &commands, const QString &workDir)
+{
+    RunResult result;
+    result.title = title;
+    QDir().mkpath(workDir);
+    ProgramSession session(options.tools, workDir);
+    QString error;
+    int announcedPort = options.databasePort;
+    if (throughProxy) {
+        if (!session.startProxy(options.proxyPort, options.databasePort, options.delayUs, &error)) {
+            result.failure = error;
+            return result;
+        }
+        announcedPort = options.proxyPort;
+    }
+    if (!session.startResponder(announcedPort, &error) || !session.startProgram(line.slavePath(), &error)
+        || !waitUntilReady(line, session, firstStartList(commands), &error)) {
+        result.failure = error;
+        return result;
+    }
+    result.memoryAtStart = memoryOf(session.programPid());
+
+    for (const BenchCommand &command : commands) {
+        err() << "  " << title.trimmed() << ": " << command.label << Qt::endl;
+        result.measurements << measure(line, log, command, options.limits);
+        if (!session.programRunning()) {
+            result.failure = QStringLiteral("the program stopped during ") + command.label + QStringLiteral(":\n")
+                             + session.programLogTail();
+            return result;
+        }
+    }
+    result.memoryAfter = memoryOf(session.programPid());
+    session.stop();
+    line.drain(std::chrono::milliseconds(100));
+    return result;
+}
+
+bool anyProblem(const QList<RunResult> &runs)
+{
+    for (const RunResult &run : runs) {
+        if (!run.failure.isEmpty())
+            return true;
+        for (const Measurement &measurement : run.measurements) {
+            if (!measurement.problems.isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-bench"));
+
+    const std::optional<Options> options = parseOptions(app);
+    if (!options)
+        return 2;
+    if (qEnvironmentVariableIsEmpty("VELMORA_PRIVATE_NET")) {
+        err() << "velmora-bench: the program broadcasts on start; run me inside scripts/with-private-net.sh\n";
+        return 3;
+    }
+
+    QString error;
+    std::optional<QSqlDatabase> db = openOwnConnection(*options, &error);
+    if (!db) {
+        err() << "velmora-bench: cannot reach the database: " << error << '\n';
+        return 1;
+    }
+    if (!logProgramStatements(*db, &error)) {
+        err() << "velmora-bench: cannot make the server log statements: " << error << '\n';
+        return 1;
+    }
+    const std::optional<SeasonTargets> targets = findSeasonTargets(*db, &error);
+    if (!targets) {
+        err() << "velmora-bench: the database does not hold a season to measure: " << error << '\n';
+        return 1;
+    }
+
+    SerialLine line;
+    if (!line.isValid()) {
+        err() << "velmora-bench: cannot make a pseudo-terminal pair\n";
+        return 1;
+    }
+    QTemporaryDir workDir(QDir::tempPath() + QStringLiteral("/velmora-bench.XXXXXX"));
+    workDir.setAutoRemove(qEnvironmentVariableIsEmpty("VELMORA_BENCH_KEEP"));
+    StatementLog log(QDir(options->clusterDir).filePath(QStringLiteral("server.log")), "test@velmora");
+
+    const QList<BenchCommand> commands = benchCommands(*targets, *db);
+    QList<RunResult> runs;
+    err() << "velmora-bench: database on loopback" << Qt::endl;
+    runs << runOnce(*options, QStringLiteral("database on loopback"), false, line, log, commands,
+                    workDir.path() + QStringLiteral("/loopback"));
+    if (options->delayedRun) {
+        const QString title = QStringLiteral("database %1 ms round trip away")
+                                  .arg(QString::number(2 * options->delayUs / 1000.0));
+        err() << "velmora-bench: " << title << Qt::endl;
+        runs << runOnce(*options, title, true, line, log, commands, workDir.path() + QStringLiteral("/delayed"));
+    }
+
+    printReport(out(), *targets, commands, runs, options->limits);
+    if (!workDir.autoRemove())
+        err() << "velmora-bench: logs kept in " << workDir.path() << '\n';
+    return anyProblem(runs) ? 1 : 0;
+}

@@ -1,0 +1,145 @@
+#include "programsession.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace {
+
+void stopProcess(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
+}
+
+} // namespace
+
+ProgramSession::ProgramSession(const Tools &tools, const QString &workDir)
+    : m_tools(tools), m_workDir(workDir)
+{
+}
+
+ProgramSession::~ProgramSession()
+{
+    stop();
+}
+
+QString ProgramSession::logPath(const QString &name) const
+{
+    return m_workDir + QLatin1Char('/') + name + QStringLiteral(".log");
+}
+
+std::unique_ptr<QProcess> ProgramSession::startLogged(const QString &name, const QString &path,
+                                                      const QStringList &arguments, QString *error)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    // A file, not a pipe: nobody reads the output while the bench runs, and a
+    // full pipe would stall the process.
+    process->setStandardOutputFile(logPath(name), QIODevice::Append);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(environment);
+    process->start(path, arguments);
+    if (!process->waitForStarted(10000)) {
+        *error = name + QStringLiteral(" does not start: ") + process->errorString();
+        return nullptr;
+    }
+    return process;
+}
+
+bool ProgramSession::waitForLine(const QString &name, const QByteArray &text,
+                                 std::chrono::milliseconds timeout, QString *error) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QFile log(logPath(name));
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains(text))
+            return true;
+        QThread::msleep(20);
+    }
+    *error = name + QStringLiteral(" did not report \"") + QString::fromLatin1(text)
+             + QStringLiteral("\" in time");
+    return false;
+}
+
+bool ProgramSession::startProxy(int listenPort, int targetPort, int delayUs, QString *error)
+{
+    m_proxy = startLogged(QStringLiteral("proxy"), m_tools.proxy,
+                          {QStringLiteral("--listen"), QString::number(listenPort),
+                           QStringLiteral("--target"), QString::number(targetPort),
+                           QStringLiteral("--delay-us"), QString::number(delayUs)},
+                          error);
+    return m_proxy && waitForLine(QStringLiteral("proxy"), "listening on", std::chrono::seconds(10), error);
+}
+
+bool ProgramSession::startResponder(int databasePort, QString *error)
+{
+    m_responder = startLogged(QStringLiteral("responder"), m_tools.responder,
+                              {QStringLiteral("--name"), QStringLiteral("Season database"),
+                               QStringLiteral("--user"), QStringLiteral("test"),
+                               QStringLiteral("--password"), QStringLiteral("wirf"),
+                               QStringLiteral("--port"), QString::number(databasePort)},
+                              error);
+    return m_responder
+        && waitForLine(QStringLiteral("responder"), "listening on", std::chrono::seconds(10), error);
+}
+
+bool ProgramSession::startProgram(const QString &serialPort, QString *error)
+{
+    m_program = startLogged(QStringLiteral("program"), m_tools.program,
+                            {QStringLiteral("--port"), serialPort}, error);
+    return m_program != nullptr;
+}
+
+bool ProgramSession::programRunning() const
+{
+    return m_program && m_program->state() == QProcess::Running;
+}
+
+qint64 ProgramSession::programPid() const
+{
+    return m_program ? m_program->processId() : -1;
+}
+
+QString ProgramSession::programLogTail(int lines) const
+{
+    QFile log(logPath(QStringLiteral("program")));
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    const QStringList all = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
+    return all.mid(qMax<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+
+void ProgramSession::stop()
+{
+    stopProcess(m_program);
+    stopProcess(m_responder);
+    stopProcess(m_proxy);
+}
+
+MemoryUse memoryOf(qint64 pid)
+{
+    MemoryUse use;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return use;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts.at(0) == "VmRSS:")
+            use.residentKiB = parts.at(1).toLongLong();
+        else if (parts.at(0) == "VmHWM:")
+            use.peakKiB = parts.at(1).toLongLong();
+    }
+    return use;
+}

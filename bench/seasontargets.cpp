@@ -1,0 +1,186 @@
+#include "seasontargets.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+std::optional<QSqlQuery> select(QSqlDatabase db, const QString &sql, const QVariantList &values,
+                                QString *error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        *error = query.lastError().text();
+        return std::nullopt;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return std::nullopt;
+    }
+    return query;
+}
+
+// Heats of the competition whose places are all single athletes with a
+// numeric bib, with their number of places; track events only.
+const QString kCleanHeats = QStringLiteral(
+    "SELECT h.id, e.seqno, r.seqno, h.seqno, e.name, count(*) AS places"
+    "  FROM heats h"
+    "  JOIN rounds r ON r.id = h.round"
+    "  JOIN events e ON e.id = r.event"
+    "  JOIN eventtypes t ON t.id = e.type"
+    "  JOIN participations pa ON pa.heat = h.id"
+    "  JOIN participants p ON p.participation = pa.id"
+    "  JOIN competitors c ON c.id = p.competitor"
+    " WHERE e.competition = ? AND t.fieldtype = 'T' AND r.combinedeventtype IS NULL"
+    " GROUP BY h.id, e.seqno, r.seqno, h.seqno, e.name, h.timescheduled"
+    " HAVING bool_and(c.bib ~ '^[0-9]+$') AND count(*) = count(DISTINCT pa.id)");
+
+enum class Pick { First, Middle };
+
+// One heat of those that `filterAndOrder` leaves, in its order: the first or
+// the one in the middle.
+std::optional<HeatTarget> heatWith(QSqlDatabase db, int competitionId, const QString &filterAndOrder,
+                                   Pick pick, QString *error)
+{
+    std::optional<QSqlQuery> query = select(db, QStringLiteral("SELECT * FROM (") + kCleanHeats
+                                                    + QStringLiteral(") AS clean ") + filterAndOrder,
+                                            {competitionId}, error);
+    if (!query)
+        return std::nullopt;
+    QList<HeatTarget> candidates;
+    while (query->next()) {
+        HeatTarget heat;
+        heat.heatId = query->value(0).toInt();
+        heat.eventSeqno = query->value(1).toInt();
+        heat.roundSeqno = query->value(2).toInt();
+        heat.heatSeqno = query->value(3).toInt();
+        heat.eventName = query->value(4).toString();
+        candidates.append(heat);
+    }
+    if (candidates.isEmpty()) {
+        *error = QStringLiteral("no suitable heat (") + filterAndOrder + QLatin1Char(')');
+        return std::nullopt;
+    }
+    HeatTarget heat = candidates.at(pick == Pick::First ? 0 : candidates.size() / 2);
+
+    std::optional<QSqlQuery> runners = select(db, QStringLiteral(
+        "SELECT c.bib, pa.laneorder, a.lastname, a.firstname, coalesce(t.name, '')"
+        "  FROM participations pa"
+        "  JOIN participants p ON p.participation = pa.id AND p.seqno = 1"
+        "  JOIN competitors c ON c.id = p.competitor"
+        "  JOIN athletes a ON a.id = c.athlete"
+        "  LEFT JOIN licenses l ON l.id = c.license"
+        "  LEFT JOIN teams t ON t.id = l.team"
+        " WHERE pa.heat = ? ORDER BY pa.laneorder"), {heat.heatId}, error);
+    if (!runners)
+        return std::nullopt;
+    while (runners->next()) {
+        heat.runners.append({runners->value(0).toString(), runners->value(1).toInt(),
+                             runners->value(2).toString(), runners->value(3).toString(),
+                             runners->value(4).toString()});
+    }
+    return heat;
+}
+
+std::optional<int> intValue(QSqlDatabase db, const QString &sql, const QVariantList &values,
+                            QString *error)
+{
+    std::optional<QSqlQuery> query = select(db, sql, values, error);
+    if (!query)
+        return std::nullopt;
+    if (!query->next()) {
+        *error = QStringLiteral("no row: ") + sql;
+        return std::nullopt;
+    }
+    return query->value(0).toInt();
+}
+
+} // namespace
+
+std::optional<SeasonTargets> findSeasonTargets(QSqlDatabase db, QString *error)
+{
+    SeasonTargets targets;
+    std::optional<QSqlQuery> competition = select(
+        db, QStringLiteral("SELECT id, name FROM competitions ORDER BY id LIMIT 1"), {}, error);
+    if (!competition)
+        return std::nullopt;
+    if (!competition->next()) {
+        *error = QStringLiteral("the database holds no competition");
+        return std::nullopt;
+    }
+    targets.competitionId = competition->value(0).toInt();
+    targets.competitionName = competition->value(1).toString();
+
+    const std::optional<int> heats = intValue(db, QStringLiteral(
+        "SELECT count(*) FROM heats h JOIN rounds r ON r.id = h.round JOIN events e ON e.id = r.event"
+        " WHERE e.competition = ?"), {targets.competitionId}, error);
+    // The schedule leaves out the field events, and the field disciplines of
+    // a combined event.
+    const std::optional<int> scheduled = intValue(db, QStringLiteral(
+        "SELECT count(*) FROM heats h JOIN rounds r ON r.id = h.round JOIN events e ON e.id = r.event"
+        "  JOIN eventtypes t ON t.id = e.type"
+        "  LEFT JOIN eventtypes d ON d.id = r.combinedeventtype"
+        " WHERE e.competition = ? AND t.fieldtype NOT IN ('V', 'H')"
+        "   AND NOT (coalesce(t.combinedeventsquantity, 0) > 1"
+        "            AND coalesce(d.fieldtype, '') ~ '^[VH]')"), {targets.competitionId}, error);
+    if (!heats || !scheduled)
+        return std::nullopt;
+    targets.competitionHeats = *heats;
+    targets.scheduledHeats = *scheduled;
+
+    // The eight-lane heat is one from the middle of the day's programme, so
+    // that stepping on from it has heats on both sides.
+    std::optional<HeatTarget> eight = heatWith(db, targets.competitionId, QStringLiteral(
+        "WHERE places = 8 ORDER BY (SELECT timescheduled FROM heats WHERE heats.id = clean.id), id"),
+        Pick::Middle, error);
+    if (!eight)
+        return std::nullopt;
+    targets.eightLanes = *eight;
+
+    std::optional<HeatTarget> biggest = heatWith(db, targets.competitionId,
+                                                 QStringLiteral("ORDER BY places DESC, id LIMIT 1"), Pick::First,
+                                                 error);
+    if (!biggest)
+        return std::nullopt;
+    targets.biggestField = *biggest;
+
+    // Bibs are small numbers and licence numbers have seven digits, so each
+    // names exactly one competitor.
+    std::optional<QSqlQuery> man = select(db, QStringLiteral(
+        "SELECT c.bib, a.lastname, l.licensenumber"
+        "  FROM competitors c JOIN athletes a ON a.id = c.athlete JOIN licenses l ON l.id = c.license"
+        " WHERE c.competition = ? AND a.gender = 'M' AND c.bib ~ '^[0-9]+$'"
+        "   AND l.licensenumber ~ '^[0-9]+$'"
+        "   AND (SELECT count(*) FROM competitors o WHERE o.competition = c.competition AND o.bib = c.bib) = 1"
+        " ORDER BY c.id OFFSET 100 LIMIT 1"), {targets.competitionId}, error);
+    if (!man)
+        return std::nullopt;
+    if (!man->next()) {
+        *error = QStringLiteral("no man with a numeric bib and licence number");
+        return std::nullopt;
+    }
+    targets.idmBib = man->value(0).toString();
+    targets.idmLastName = man->value(1).toString();
+    targets.irqBib = targets.idmBib;
+    targets.irqLicence = man->value(2).toString();
+    return targets;
+}
+
+int storedResults(QSqlDatabase db, int heatId)
+{
+    QString error;
+    return intValue(db, QStringLiteral(
+        "SELECT count(*) FROM photofinishresults r JOIN participations pa ON pa.id = r.participation"
+        " WHERE pa.heat = ?"), {heatId}, &error).value_or(-1);
+}
+
+int noticesFor(QSqlDatabase db, const QString &type, int heatId)
+{
+    QString error;
+    return intValue(db, QStringLiteral("SELECT count(*) FROM whatishappening WHERE type = ? AND data = ?"),
+                    {type, QStringLiteral("%1;hytek emulator").arg(heatId)}, &error).value_or(-1);
+}

@@ -1,0 +1,315 @@
+#include "benchcommands.h"
+#include "hytekwire.h"
+#include "measurement.h"
+#include "report.h"
+#include "statementlog.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestBenchParts final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requestPacket();
+    void parseReply_data();
+    void parseReply();
+    void packetLength_data();
+    void packetLength();
+    void wireTime();
+    void statementLine_data();
+    void statementLine();
+    void statementsCountedSinceMark();
+    void orderStatistics_data();
+    void orderStatistics();
+    void resultsData_data();
+    void resultsData();
+    void figures_data();
+    void figures();
+
+private:
+    static HeatTarget twoRunnerHeat();
+};
+
+void TestBenchParts::requestPacket()
+{
+    QCOMPARE(HytekWire::request("SLM", "3,1,2,0,0"), QByteArray("\x01SLM\x02" "3,1,2,0,0\x04"));
+    QCOMPARE(HytekWire::request("WHM", QByteArray()), QByteArray("\x01WHM\x02\x04"));
+}
+
+void TestBenchParts::parseReply_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("hasChecksum");
+    QTest::addColumn<bool>("checksumOk");
+
+    QTest::newRow("ROK with its checksum")
+        << QByteArray("\x01ROK\x02\x03" "CHK=00000205\x04") << true << QByteArray("ROK") << QByteArray()
+        << true << true;
+    QTest::newRow("HMM with version and checksum")
+        << QByteArray("\x01HMM\x02Velmora version 201508121\x03" "CHK=000009DB\x04") << true
+        << QByteArray("HMM") << QByteArray("Velmora version 201508121") << true << true;
+    QTest::newRow("checksum over bytes above 0x7F")
+        << QByteArray("\x01IRP\x02M\xfcller \xe9\xff\x03" "CHK=00000704\x04") << true << QByteArray("IRP")
+        << QByteArray("M\xfcller \xe9\xff") << true << true;
+    QTest::newRow("checksum off by one is wrong")
+        << QByteArray("\x01ROK\x02\x03" "CHK=00000206\x04") << true << QByteArray("ROK") << QByteArray()
+        << true << false;
+    QTest::newRow("checksum in lower case is not the format")
+        << QByteArray("\x01" "AMB\x02\x03" "CHK=000001e9\x04") << true << QByteArray("AMB") << QByteArray()
+        << true << false;
+    QTest::newRow("reply without checksum keeps line ends")
+        << QByteArray("\x01SCR\x02" "3,1,2,0,100m Final heat 2\r\n\x04") << true << QByteArray("SCR")
+        << QByteArray("3,1,2,0,100m Final heat 2\r\n") << false << false;
+    QTest::newRow("reply with empty data") << QByteArray("\x01RER\x02\x04") << true << QByteArray("RER")
+                                           << QByteArray() << false << false;
+    QTest::newRow("no separator is no reply") << QByteArray("\x01WHR\x04") << false << QByteArray()
+                                              << QByteArray() << false << false;
+    QTest::newRow("no start byte is no reply") << QByteArray("WHR\x02x\x04") << false << QByteArray()
+                                               << QByteArray() << false << false;
+    QTest::newRow("short checksum is no reply")
+        << QByteArray("\x01ROK\x02\x03" "CHK=205\x04") << false << QByteArray() << QByteArray() << false << false;
+    QTest::newRow("checksum that is no number is no reply")
+        << QByteArray("\x01ROK\x02\x03" "CHK=0000020X\x04") << false << QByteArray() << QByteArray() << false
+        << false;
+}
+
+void TestBenchParts::parseReply()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(bool, valid);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, hasChecksum);
+    QFETCH(bool, checksumOk);
+
+    const std::optional<HytekWire::Reply> reply = HytekWire::parseReply(packet);
+    QCOMPARE(reply.has_value(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(reply->command, command);
+    QCOMPARE(reply->data, data);
+    QCOMPARE(reply->hasChecksum, hasChecksum);
+    if (hasChecksum)
+        QCOMPARE(reply->checksumOk, checksumOk);
+}
+
+void TestBenchParts::packetLength_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<qsizetype>("length");
+
+    QTest::newRow("half a packet") << QByteArray("\x01SLR\x02" "3,1,2") << qsizetype(0);
+    QTest::newRow("one packet") << QByteArray("\x01WHR\x02x\x04") << qsizetype(7);
+    QTest::newRow("a packet and the start of the next")
+        << QByteArray("\x01WHR\x02x\x04\x01SL") << qsizetype(7);
+    QTest::newRow("nothing") << QByteArray() << qsizetype(0);
+}
+
+void TestBenchParts::packetLength()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(qsizetype, length);
+    QCOMPARE(HytekWire::packetLength(buffer), length);
+}
+
+void TestBenchParts::wireTime()
+{
+    // 960 bytes of 10 bits each fill one second at 9600 baud.
+    QCOMPARE(HytekWire::wireSeconds(960), 1.0);
+    QCOMPARE(HytekWire::wireSeconds(21), 21.0 / 960.0);
+    QCOMPARE(HytekWire::wireSeconds(960, 19200), 0.5);
+}
+
+void TestBenchParts::statementLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("counted");
+
+    const QByteArray prefix = "2026-12-12 14:14:57.284 UTC [10346] ";
+    QTest::newRow("simple statement of the program's login")
+        << prefix + "test@velmora LOG:  statement: EXECUTE qpsqlpstmt_3 (1, 18)" << true;
+    QTest::newRow("preparing counts: it is a round trip too")
+        << prefix + "test@velmora LOG:  statement: PREPARE qpsqlpstmt_3 AS SELECT 1" << true;
+    QTest::newRow("extended-protocol execution")
+        << prefix + "test@velmora LOG:  execute <unnamed>: SELECT heats.id FROM heats" << true;
+    QTest::newRow("statement of another login") << prefix + "postgres@velmora LOG:  statement: SELECT 1" << false;
+    QTest::newRow("login whose name ends like the program's")
+        << prefix + "contest@velmora LOG:  statement: SELECT 1" << false;
+    QTest::newRow("same login on another database") << prefix + "test@postgres LOG:  statement: SELECT 1"
+                                                    << false;
+    QTest::newRow("detail of a prepared statement")
+        << prefix + "test@velmora DETAIL:  prepare: PREPARE qpsqlpstmt_3 AS SELECT 1" << false;
+    QTest::newRow("error report") << prefix + "test@velmora ERROR:  participation 0 does not exist" << false;
+    QTest::newRow("statement quoted after an error")
+        << prefix + "test@velmora STATEMENT:  EXECUTE qpsqlpstmt_f (0, 10.5)" << false;
+    QTest::newRow("continuation of a long statement") << QByteArray("\t  FROM heats WHERE heats.id = 1") << false;
+    QTest::newRow("server message without login") << prefix + "LOG:  checkpoint starting: time" << false;
+}
+
+void TestBenchParts::statementLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, counted);
+    QCOMPARE(StatementLog::isStatementLine(line, "test@velmora"), counted);
+}
+
+void TestBenchParts::statementsCountedSinceMark()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("server.log")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write("t [1] test@velmora LOG:  statement: SELECT version()\n");
+    file.flush();
+
+    StatementLog log(file.fileName(), "test@velmora");
+    QVERIFY(log.mark());
+    QCOMPARE(log.countSinceMark(), 0);
+
+    file.write("t [1] test@velmora LOG:  statement: EXECUTE qpsqlpstmt_1 (1)\n"
+               "t [1] test@velmora DETAIL:  prepare: PREPARE qpsqlpstmt_1 AS SELECT $1\n"
+               "t [2] postgres@velmora LOG:  statement: SELECT count(*) FROM heats\n"
+               "t [1] test@velmora LOG:  statement: EXECUTE qpsqlpstmt_2 (7)\n");
+    file.flush();
+    QCOMPARE(log.countSinceMark(), 2);
+
+    QVERIFY(log.mark());
+    QCOMPARE(log.countSinceMark(), 0);
+
+    StatementLog missing(dir.filePath(QStringLiteral("absent.log")), "test@velmora");
+    QVERIFY(!missing.mark());
+    QCOMPARE(missing.countSinceMark(), -1);
+}
+
+void TestBenchParts::orderStatistics_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("expectedMedian");
+    QTest::addColumn<double>("expectedP95");
+
+    QList<double> hundred;
+    for (int i = 100; i >= 1; --i)
+        hundred << i;
+    QList<double> twenty;
+    for (int i = 1; i <= 20; ++i)
+        twenty << i;
+
+    QTest::newRow("no values") << QList<double>() << 0.0 << 0.0;
+    QTest::newRow("one value") << QList<double>{5} << 5.0 << 5.0;
+    QTest::newRow("even count takes the mean of the middle two") << QList<double>{4, 1, 3, 2} << 2.5 << 4.0;
+    QTest::newRow("odd count unsorted") << QList<double>{9, 1, 5} << 5.0 << 9.0;
+    QTest::newRow("twenty values: p95 is the nineteenth") << twenty << 10.5 << 19.0;
+    QTest::newRow("a hundred values in reverse: p95 is the ninety-fifth") << hundred << 50.5 << 95.0;
+    QTest::newRow("one slow request moves p95, not the median")
+        << QList<double>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 400} << 1.0 << 1.0;
+}
+
+void TestBenchParts::orderStatistics()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(double, expectedMedian);
+    QFETCH(double, expectedP95);
+    QCOMPARE(median(values), expectedMedian);
+    QCOMPARE(percentile95(values), expectedP95);
+}
+
+HeatTarget TestBenchParts::twoRunnerHeat()
+{
+    HeatTarget heat;
+    heat.heatId = 111;
+    heat.eventSeqno = 18;
+    heat.roundSeqno = 2;
+    heat.heatSeqno = 3;
+    heat.eventName = QStringLiteral("400m Men, U20");
+    heat.runners = {
+        {QStringLiteral("697"), 4, QStringLiteral("de Graaf"), QStringLiteral("Daan"),
+         QStringLiteral("Club Athl\u00e9tique de Leuven")},
+        {QStringLiteral("733"), 5, QStringLiteral("Kami\u0144ska, Jr"), QStringLiteral("L\u00e9on"),
+         QStringLiteral("KS \u0141\u00f3d\u017a")},
+    };
+    return heat;
+}
+
+void TestBenchParts::resultsData_data()
+{
+    QTest::addColumn<bool>("fromFinishLynx");
+    QTest::addColumn<int>("windField");
+    QTest::addColumn<int>("bibField");
+    QTest::addColumn<int>("laneField");   // -1: the line carries no lane the program reads
+    QTest::addColumn<int>("timeField");
+    QTest::addColumn<int>("minimumFields");
+
+    QTest::newRow("REM: wind in header field 5, bib in field 2, time in field 7") << false << 5 << 2 << -1 << 7 << 8;
+    QTest::newRow("RFL: wind in header field 4, bib 1, lane 2, time 6") << true << 4 << 1 << 2 << 6 << 7;
+}
+
+void TestBenchParts::resultsData()
+{
+    QFETCH(bool, fromFinishLynx);
+    QFETCH(int, windField);
+    QFETCH(int, bibField);
+    QFETCH(int, laneField);
+    QFETCH(int, timeField);
+    QFETCH(int, minimumFields);
+
+    const HeatTarget heat = twoRunnerHeat();
+    const QByteArray data = fromFinishLynx ? rflData(heat) : remData(heat);
+    QList<QByteArray> lines = data.split('\r');
+    lines.removeAll(QByteArray());
+    QCOMPARE(lines.size(), 3);
+
+    const QList<QByteArray> header = lines.at(0).split(',');
+    QVERIFY2(header.size() >= 7, lines.at(0).constData());
+    QCOMPARE(header.mid(0, 3), (QList<QByteArray>{"18", "2", "3"}));
+    QVERIFY(header.at(windField).startsWith("+0.8"));
+
+    // Commas inside names must not shift the fields; names go out as Latin-1.
+    for (int i = 0; i < 2; ++i) {
+        const QList<QByteArray> fields = lines.at(i + 1).split(',');
+        QCOMPARE(fields.size(), minimumFields);
+        QCOMPARE(fields.at(bibField), heat.runners.at(i).bib.toLatin1());
+        if (laneField >= 0)
+            QCOMPARE(fields.at(laneField), QByteArray::number(heat.runners.at(i).lane));
+        QCOMPARE(fields.at(timeField), QByteArray::number(10.21 + 0.13 * (i + 1), 'f', 2));
+    }
+    QVERIFY(data.contains("Club Athl\xe9tique de Leuven"));
+    QVERIFY(data.contains("KS ?\xf3" "d?"));
+}
+
+void TestBenchParts::figures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("short time to the hundredth") << QStringLiteral("ms") << 0.444 << QStringLiteral("0.44");
+    QTest::newRow("tens of ms to the tenth") << QStringLiteral("ms") << 13.26 << QStringLiteral("13.3");
+    QTest::newRow("hundreds of ms whole") << QStringLiteral("ms") << 363.4 << QStringLiteral("363");
+    QTest::newRow("small ratio with three decimals") << QStringLiteral("ratio") << 0.0364 << QStringLiteral("0.036");
+    QTest::newRow("ratio above ten with one") << QStringLiteral("ratio") << 43.61 << QStringLiteral("43.6");
+    QTest::newRow("whole statement count") << QStringLiteral("count") << 124.0 << QStringLiteral("124");
+    QTest::newRow("count that varied between requests") << QStringLiteral("count") << 4.5 << QStringLiteral("4.50");
+    QTest::newRow("unknown count") << QStringLiteral("count") << -1.0 << QStringLiteral("?");
+}
+
+void TestBenchParts::figures()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    if (kind == QLatin1String("ms"))
+        QCOMPARE(formatMs(value), text);
+    else if (kind == QLatin1String("ratio"))
+        QCOMPARE(formatRatio(value), text);
+    else
+        QCOMPARE(formatCount(value), text);
+}
+
+QTEST_APPLESS_MAIN(TestBenchParts)
+
+#include "tst_benchparts.moc"

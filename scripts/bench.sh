@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# What each serial command costs velmora-hytek, on a season-sized database:
+# builds the program and the bench (Release), then, inside a private network
+# namespace with a throwaway cluster holding db/season.sql, times every
+# command once with the database on loopback and once 2 ms round trip away,
+# and prints one table. It reports; it fails only when an answer is wrong.
+#   scripts/bench.sh [--build-dir DIR] [velmora-bench options, e.g. --repetitions 200]
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+
+build=${TMPDIR:-/tmp}/velmora-bench-build
+if [ "${1:-}" = "--build-dir" ]; then
+  build=${2:?build directory}
+  shift 2
+fi
+
+"$here/install-deps.sh" >&2
+
+echo "bench: building (Release) in $build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target velmora-hytek discovery-responder velmora-bench velmora-delay-proxy >&2
+
+exec "$here/with-private-net.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" "$@"
