@@ -104,7 +104,9 @@ INSERT INTO athletes (id, firstname, lastname, gender, birthdate) VALUES
     (40, 'Iris', 'Kuipers', 'W', '2002-02-02'),
     (41, 'Femke', 'Willems', 'W', '2001-05-05'),
     (42, 'Maud', 'Jacobs', 'W', '2002-09-09'),
-    (43, 'Eline', 'Hermans', 'W', '2000-03-13');
+    (43, 'Eline', 'Hermans', 'W', '2000-03-13'),
+    -- a junior whose club licence number is short enough to be taken for a bib
+    (44, 'Kees', 'Brouwer', 'M', '2008-04-18');
 
 -- Dutch licences are numbers; the German, Polish and Belgian federations
 -- put letters in theirs.
@@ -123,7 +125,7 @@ INSERT INTO licenses (id, athlete, team, licensenumber) VALUES
     (33, 33, 6, 'BE22804'), (34, 34, 5, 'PL4521773'), (35, 35, 5, 'PL4533018'),
     (36, 36, 4, 'D-0702211'), (37, 37, 3, '1689930'), (38, 38, 3, '1633475'),
     (40, 40, 3, '1499021'), (41, 41, 1, '1502284'), (42, 42, 2, '1560017'),
-    (43, 43, 3, '0987654');
+    (43, 43, 3, '0987654'), (44, 44, 1, '12');
 
 -- 2025: a national meeting, numbers only on bibs and licences.
 INSERT INTO competitors (id, competition, athlete, license, bib) VALUES
@@ -134,7 +136,7 @@ INSERT INTO competitors (id, competition, athlete, license, bib) VALUES
     (1028, 1, 28, 28, '41'), (1029, 1, 29, 29, '42'), (1030, 1, 30, 30, '43'),
     (1031, 1, 31, 31, '44'), (1037, 1, 37, 37, '45'), (1038, 1, 38, 38, '46'),
     (1040, 1, 40, 40, '51'), (1041, 1, 41, 41, '52'), (1042, 1, 42, 42, '53'),
-    (1043, 1, 43, 43, '54');
+    (1043, 1, 43, 43, '54'), (1044, 1, 44, 44, '17');
 
 -- 2026: clubs from abroad, a bib with a letter, a late entry whose bib is
 -- still empty, one not assigned at all, and a guest without a licence.

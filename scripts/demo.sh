@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The bridge at work on a demo meeting, in one command: installs what is
+# missing, builds, and inside a private network namespace starts a throwaway
+# PostgreSQL cluster with the demo meeting, a discovery responder announcing
+# it, velmora-hytek on one end of a pseudo-terminal line and timing-sim playing
+# a morning of the meeting on the other end. Prints every exchange and the
+# rows the meeting left in the database, and saves a picture of the window.
+# Needs root (or sudo) for apt-get and the network namespace.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VELMORA_BUILD_DIR:-$root/build}
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=VELMORA_BUILD_DIR,DISPLAY,XAUTHORITY "$0" "$@"
+fi
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target velmora-hytek discovery-responder timing-sim
+
+picture="$build/demo-window.png"
+rm -f "$picture"
+"$root/scripts/with-private-net.sh" "$root/scripts/with-test-db.sh" --demo \
+  "$root/scripts/demo-session.sh" "$build" "$root/scripts/sessions/morning.txt" "$picture"
+echo
+echo "demo finished: every exchange answered as expected"
