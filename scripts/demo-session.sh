@@ -51,8 +51,11 @@ done
 [ -e "$work/timing-line" ] || { echo "demo-session: socat made no line" >&2; exit 1; }
 
 step "velmora-hytek starts on $work/bridge-line"
-platform=offscreen
-[ -n "${DISPLAY:-}" ] && platform=xcb
+platform=${QT_QPA_PLATFORM:-}
+if [ -z "$platform" ]; then
+  platform=offscreen
+  [ -n "${DISPLAY:-}" ] && platform=xcb
+fi
 start_program() {
   local args=(--port "$work/bridge-line")
   [ -n "$png" ] && args+=(--screenshot "$png")

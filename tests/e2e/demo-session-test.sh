@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The whole chain from outside: discovery, connection, start lists, look-ups
+# and results, played by timing-sim against the real program over a
+# pseudo-terminal, then the stored rows read back from the database.
+# Runs inside scripts/with-private-net.sh and scripts/with-test-db.sh --demo.
+#   demo-session-test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+
+source_dir=${1:?source directory}
+build=${2:?build directory}
+work=$(mktemp -d /tmp/velmora-e2e.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+"$source_dir/scripts/demo-session.sh" "$build" "$source_dir/scripts/sessions/morning.txt" \
+  "$work/window.png"
+
+query() {
+  "$source_dir/scripts/pg-cluster.sh" psql "$VELMORA_PG_DIR" -At -F '|' -c "$1"
+}
+
+fail=0
+expect() {
+  local what=$1 expected=$2 actual=$3
+  if [ "$actual" = "$expected" ]; then
+    echo "ok: $what"
+  else
+    printf 'FAILED: %s\n  expected: %s\n  actual:   %s\n' "$what" "$expected" "$actual"
+    fail=1
+  fi
+}
+
+expect "RFL and REM results stored with bib, time, wind and timing kind" \
+"14|10.42|0.6|PHF
+11|10.47|0.6|PHF
+12|10.6|0.6|PHM
+15|10.81|0.6|PHF
+13|10.61|-0.3|PHF
+22|10.9|-0.3|PHM
+16|11.02|-0.3|PHF
+23|11.134|-0.3|PHF" \
+"$(query "SELECT c.bib, pr.time, pr.wind, pr.timingkind FROM photofinishresults pr
+            JOIN participants p ON p.participation = pr.participation AND p.seqno = 1
+            JOIN competitors c ON c.id = p.competitor ORDER BY pr.id")"
+
+expect "every stored result logged for the heat" "8|hytek emulator" \
+"$(query "SELECT count(*), min(system) FROM heatlog")"
+
+expect "lanes from RFL recorded" "11|3|3
+14|4|4
+12|5|5
+15|6|6" \
+"$(query "SELECT c.bib, pa.laneorder, pa.initialorder FROM participations pa
+            JOIN participants p ON p.participation = pa.id AND p.seqno = 1
+            JOIN competitors c ON c.id = p.competitor
+           WHERE pa.heat = 101011 ORDER BY pa.laneorder")"
+
+expect "notices for the other programs" "zentravik results|101011;hytek emulator
+zentravik next event|101012;hytek emulator
+zentravik results|101012;hytek emulator
+zentravik next event|101021;hytek emulator" \
+"$(query "SELECT type, data FROM whatishappening ORDER BY id")"
+
+[ -s "$work/window.png" ] && echo "ok: window picture written" || { echo "FAILED: no window picture"; fail=1; }
+exit $fail
