@@ -156,6 +156,7 @@ private Q_SLOTS:
     void pictures();
     void buttonsCarryTheirPictures();
     void windowPictureShowsTheBackground();
+    void aboutQtButtonShowsQtsBoxTitledOverQt();
 
     // Class shape
     void slotTableIsExactlyTheFifteenSlots();
@@ -471,6 +472,19 @@ void TestVLHytekEmulatorDialog::windowPictureShowsTheBackground()
     const QColor inServerBox =
         picture.pixelColor(QPoint(serverBox->geometry().right() - 40, serverBox->geometry().center().y()));
     QVERIFY2(qAbs(inServerBox.red() - inServerBox.green()) < 20, qPrintable(inServerBox.name()));
+}
+
+void TestVLHytekEmulatorDialog::aboutQtButtonShowsQtsBoxTitledOverQt()
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    widget<QPushButton>(*dialog, "btnAboutQt")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 5000);
+    QCOMPARE(answerer.seen().constFirst().title, QStringLiteral("Over Qt"));
+    QVERIFY(answerer.seen().constFirst().text.contains(QStringLiteral("Qt")));
+    QVERIFY(dialog->isVisible());
 }
 
 // --- Class shape -------------------------------------------------------------
