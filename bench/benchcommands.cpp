@@ -181,7 +181,7 @@ QList<BenchCommand> benchCommands(const SeasonTargets &targets, QSqlDatabase db)
     commands << athlete;
 
     BenchCommand schedule;
-    schedule.label = QStringLiteral("SCM (%1 heats)").arg(targets.scheduledHeats);
+    schedule.label = QStringLiteral("SCM (%1 lines)").arg(targets.scheduledHeats);
     schedule.request = HytekWire::request("SCM", QByteArray());
     schedule.replyCommand = "SCR";
     const int scheduled = targets.scheduledHeats;

@@ -89,8 +89,8 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     const QCommandLineOption warmUpOption(QStringLiteral("warm-up"),
         QStringLiteral("Untimed requests before them (default 3)."), QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption budgetOption(QStringLiteral("budget"),
-        QStringLiteral("Seconds after which a command stops early (default 8)."), QStringLiteral("s"),
-        QStringLiteral("8"));
+        QStringLiteral("Seconds after which a command stops early (default 10)."), QStringLiteral("s"),
+        QStringLiteral("10"));
     const QCommandLineOption loopbackOnlyOption(QStringLiteral("loopback-only"),
                                                 QStringLiteral("Leave out the run behind the proxy."));
     parser.addOptions({programOption, responderOption, proxyOption, clusterOption, portOption, proxyPortOption,

@@ -13,7 +13,7 @@ struct RunLimits
 {
     int repetitions = 100;                     // timed requests per command
     int warmUp = 3;                            // untimed requests before them
-    std::chrono::seconds budget{8};            // a command stops early after this
+    std::chrono::seconds budget{10};            // a command stops early after this
     std::chrono::milliseconds replyTimeout{30000};
 };
 

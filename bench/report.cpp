@@ -80,9 +80,12 @@ void printReport(QTextStream &out, const SeasonTargets &targets, const QList<Ben
                                 + cell(QStringLiteral("stmts"), 7);
     const int runWidth = static_cast<int>(runHeadings.size());
 
-    out << "velmora-hytek: what each command costs. Competition " << targets.competitionId << " \""
-        << targets.competitionName << "\", " << targets.competitionHeats << " heats; up to "
-        << limits.repetitions << " timed requests per command after " << limits.warmUp << " untimed.\n\n";
+    out << "velmora-hytek: what each command costs. Database: " << targets.seasonCompetitions
+        << " competitions, " << targets.seasonAthletes << " athletes, " << targets.seasonHeats << " heats, "
+        << targets.seasonParticipations << " participations; the program works on competition "
+        << targets.competitionId << " \"" << targets.competitionName << "\" (" << targets.competitionHeats
+        << " heats).\nUp to " << limits.repetitions << " timed requests per command, after " << limits.warmUp
+        << " untimed ones.\n\n";
 
     QString groups = QString(kLabelWidth + 3 * kNumberWidth, QLatin1Char(' '));
     for (const RunResult &run : runs)
@@ -115,6 +118,17 @@ void printReport(QTextStream &out, const SeasonTargets &targets, const QList<Ben
            "x wire: median / wire ms. stmts: statements per request as the database server logged them for\n"
            "  the program's login (log_statement = all), timed requests only.\n"
            "NXE has no reply: timed until the reply to a WHM written right behind it.\n";
+    for (const RunResult &run : runs) {
+        QStringList shortened;
+        for (qsizetype row = 0; row < run.measurements.size() && row < commands.size(); ++row) {
+            const qsizetype timed = run.measurements.at(row).latencyMs.size();
+            if (timed > 0 && timed < limits.repetitions)
+                shortened << QStringLiteral("%1 %2").arg(commands.at(row).label, QString::number(timed));
+        }
+        if (!shortened.isEmpty())
+            out << "fewer timed requests (" << run.title.trimmed() << ", " << limits.budget.count()
+                << " s per command): " << shortened.join(QStringLiteral(", ")) << '\n';
+    }
     for (const RunResult &run : runs) {
         out << "memory of the program (" << run.title.trimmed() << "): " << mebibytes(run.memoryAtStart.residentKiB)
             << " MiB resident once ready, " << mebibytes(run.memoryAfter.residentKiB)

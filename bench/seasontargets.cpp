@@ -104,6 +104,16 @@ std::optional<int> intValue(QSqlDatabase db, const QString &sql, const QVariantL
 std::optional<SeasonTargets> findSeasonTargets(QSqlDatabase db, QString *error)
 {
     SeasonTargets targets;
+    std::optional<QSqlQuery> size = select(db, QStringLiteral(
+        "SELECT (SELECT count(*) FROM competitions), (SELECT count(*) FROM athletes),"
+        "       (SELECT count(*) FROM heats), (SELECT count(*) FROM participations)"), {}, error);
+    if (!size || !size->next())
+        return std::nullopt;
+    targets.seasonCompetitions = size->value(0).toInt();
+    targets.seasonAthletes = size->value(1).toInt();
+    targets.seasonHeats = size->value(2).toInt();
+    targets.seasonParticipations = size->value(3).toInt();
+
     std::optional<QSqlQuery> competition = select(
         db, QStringLiteral("SELECT id, name FROM competitions ORDER BY id LIMIT 1"), {}, error);
     if (!competition)

@@ -29,6 +29,12 @@ struct HeatTarget
 
 struct SeasonTargets
 {
+    // The size of the whole database.
+    int seasonCompetitions = 0;
+    int seasonAthletes = 0;
+    int seasonHeats = 0;
+    int seasonParticipations = 0;
+
     int competitionId = 0;
     QString competitionName;
     int competitionHeats = 0;
