@@ -12,12 +12,13 @@ using namespace ReplyValues;
 namespace {
 
 // The heats the photo finish times, without the field events ("V" and "H").
+// A type without a field type is a race too (a plain != would drop it as NULL).
 const QString kScheduleSelect = QStringLiteral(
     "SELECT events.seqno, rounds.seqno, heats.seqno, events.name, rounds.name,"
     " eventtypes.combinedeventsquantity, rounds.combinedeventtype"
     " FROM events, rounds, heats, eventtypes"
     " WHERE eventtypes.id = events.type AND events.id = rounds.event AND rounds.id = heats.round"
-    " AND eventtypes.fieldtype != 'V' AND eventtypes.fieldtype != 'H'"
+    " AND COALESCE(eventtypes.fieldtype, '') NOT IN ('V', 'H')"
     " AND events.competition = CAST(? AS bigint)");
 const QString kSessionFilter = QStringLiteral(" AND rounds.session = CAST(? AS bigint)");
 

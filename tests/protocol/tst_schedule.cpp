@@ -21,6 +21,7 @@ private Q_SLOTS:
     void scheduleList();
     void disciplineOfCombinedEvent_data();
     void disciplineOfCombinedEvent();
+    void eventTypeWithoutFieldTypeIsTimed();
     void steps_data();
     void steps();
     void stepsFollowHeatTimesListFollowsRounds_data();
@@ -261,6 +262,19 @@ void TestSchedule::disciplineOfCombinedEvent()
     Heat next;
     m_engine.nextScheduledHeat(1, 1, 2, next.event, next.round, next.heat);
     QCOMPARE(next, nextAfterHeats2);
+}
+
+void TestSchedule::eventTypeWithoutFieldTypeIsTimed()
+{
+    // Only the field events ("V", "H") stay out; a type that names no field
+    // type at all is a race like any other.
+    QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE eventtypes SET fieldtype = NULL WHERE id = 1")));
+    m_selection.sessionId = kMorning;
+    QCOMPARE(m_engine.scheduleReply(), kHeats1 + kHeats2 + kDecathlon100 + k200Star + k200Dashes);
+
+    Heat first;
+    m_engine.firstScheduledHeat(first.event, first.round, first.heat);
+    QCOMPARE(first, (Heat{1, 1, 1}));
 }
 
 void TestSchedule::steps_data()
