@@ -5,8 +5,9 @@
 // table; it reports and never fails on a time, only on wrong answers.
 //
 // Runs inside scripts/with-private-net.sh (the program broadcasts at start)
-// with a cluster that holds the season (db/season.sql); scripts/bench.sh
-// does all of that.
+// with a throwaway cluster that holds the season (db/season.sql); it turns on
+// statement logging for the program's login there. scripts/bench.sh does all
+// of that.
 
 #include "benchcommands.h"
 #include "measurement.h"

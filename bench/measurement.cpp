@@ -44,6 +44,13 @@ bool exchange(SerialLine &line, const BenchCommand &command, const RunLimits &li
         addProblem(measurement, wrong);
     }
 
+    // One request, one reply: anything more would be taken for the next
+    // request's reply.
+    if (line.hasPending()) {
+        addProblem(measurement, QStringLiteral("more bytes after the reply"));
+        line.drain(std::chrono::milliseconds(200));
+    }
+
     if (timed) {
         const auto elapsed = std::chrono::duration<double, std::milli>(received->firstByte - *sent);
         measurement.latencyMs << elapsed.count();

@@ -93,9 +93,8 @@ std::optional<SerialLine::Received> SerialLine::readPacket(std::chrono::millisec
         if (const qsizetype length = HytekWire::packetLength(m_pending); length > 0) {
             Received received{m_pending.left(length), m_pendingFirstByte.value_or(Clock::now())};
             m_pending.remove(0, length);
-            // What is left arrived together with this packet.
-            if (m_pending.isEmpty())
-                m_pendingFirstByte.reset();
+            // What is left came with the last read.
+            m_pendingFirstByte = m_pending.isEmpty() ? std::nullopt : m_lastRead;
             return received;
         }
 
@@ -112,6 +111,7 @@ std::optional<SerialLine::Received> SerialLine::readPacket(std::chrono::millisec
             continue;
         if (m_pending.isEmpty())
             m_pendingFirstByte = arrived;
+        m_lastRead = arrived;
         m_pending.append(buffer, n);
     }
 }

@@ -36,6 +36,9 @@ public:
     // Bytes before a 0x01 are dropped.
     std::optional<Received> readPacket(std::chrono::milliseconds timeout);
 
+    // Bytes that came after the last packet read, not yet taken.
+    bool hasPending() const { return !m_pending.isEmpty(); }
+
     // Throws away whatever has arrived or arrives within `quiet`.
     void drain(std::chrono::milliseconds quiet);
 
@@ -45,4 +48,5 @@ private:
     QString m_slavePath;
     QByteArray m_pending;
     std::optional<Clock::time_point> m_pendingFirstByte;
+    std::optional<Clock::time_point> m_lastRead;
 };

@@ -2,10 +2,15 @@
 #include "hytekwire.h"
 #include "measurement.h"
 #include "report.h"
+#include "serialline.h"
 #include "statementlog.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 class TestBenchParts final : public QObject
 {
@@ -18,6 +23,9 @@ private Q_SLOTS:
     void packetLength_data();
     void packetLength();
     void wireTime();
+    void serialLineCarriesRequests();
+    void serialLineTimesTheFirstByte();
+    void serialLineSeparatesPackets();
     void statementLine_data();
     void statementLine();
     void statementsCountedSinceMark();
@@ -123,6 +131,95 @@ void TestBenchParts::wireTime()
     QCOMPARE(HytekWire::wireSeconds(960), 1.0);
     QCOMPARE(HytekWire::wireSeconds(21), 21.0 / 960.0);
     QCOMPARE(HytekWire::wireSeconds(960, 19200), 0.5);
+}
+
+namespace {
+
+// The program's end of the bench's line.
+int openProgramEnd(const SerialLine &line)
+{
+    return ::open(line.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+}
+
+bool writeProgramEnd(int fd, const QByteArray &bytes)
+{
+    return ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+}
+
+} // namespace
+
+void TestBenchParts::serialLineCarriesRequests()
+{
+    SerialLine line;
+    QVERIFY(line.isValid());
+    const int program = openProgramEnd(line);
+    QVERIFY(program >= 0);
+
+    // Every byte value passes unchanged: no echo, no CR/LF translation.
+    QByteArray request = HytekWire::request("REM", "3,1,2,x,x,+0.8,x\r1,4,123,L,F,T,0.1,10.52\r\n");
+    for (int value = 0; value < 256; ++value)
+        request += static_cast<char>(value);
+    QVERIFY(line.write(request).has_value());
+
+    QByteArray arrived;
+    char buffer[1024];
+    while (arrived.size() < request.size()) {
+        const ssize_t n = ::read(program, buffer, sizeof buffer);
+        QVERIFY(n > 0);
+        arrived.append(buffer, n);
+    }
+    QCOMPARE(arrived, request);
+    ::close(program);
+}
+
+void TestBenchParts::serialLineTimesTheFirstByte()
+{
+    SerialLine line;
+    QVERIFY(line.isValid());
+    const int program = openProgramEnd(line);
+    QVERIFY(program >= 0);
+
+    // A reply written in two parts 50 ms apart is one packet, timed by its
+    // first part.
+    const auto before = SerialLine::Clock::now();
+    std::thread writer([program] {
+        writeProgramEnd(program, "\x01SLR\x02" "3,1,2,0, Final heat 2\r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writeProgramEnd(program, "4,123,L F,1990,T\r\x04");
+    });
+    const std::optional<SerialLine::Received> received = line.readPacket(std::chrono::seconds(5));
+    const auto after = SerialLine::Clock::now();
+    writer.join();
+
+    QVERIFY(received.has_value());
+    QCOMPARE(received->packet, QByteArray("\x01SLR\x02" "3,1,2,0, Final heat 2\r4,123,L F,1990,T\r\x04"));
+    QVERIFY(received->firstByte >= before);
+    QVERIFY(after - received->firstByte >= std::chrono::milliseconds(40));
+    QVERIFY(!line.hasPending());
+    ::close(program);
+}
+
+void TestBenchParts::serialLineSeparatesPackets()
+{
+    SerialLine line;
+    QVERIFY(line.isValid());
+    const int program = openProgramEnd(line);
+    QVERIFY(program >= 0);
+
+    // Noise before a packet is dropped; two packets in one write are two.
+    QVERIFY(writeProgramEnd(program, "xx\x01WHR\x02Velmora - Hytek\x04\x01RER\x02OK\x04"));
+    std::optional<SerialLine::Received> first = line.readPacket(std::chrono::seconds(5));
+    QVERIFY(first.has_value());
+    QCOMPARE(first->packet, QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+    QVERIFY(line.hasPending());
+    std::optional<SerialLine::Received> second = line.readPacket(std::chrono::seconds(5));
+    QVERIFY(second.has_value());
+    QCOMPARE(second->packet, QByteArray("\x01RER\x02OK\x04"));
+    QVERIFY(!line.hasPending());
+
+    // Nothing more comes: no packet, after the time allowed.
+    QVERIFY(!line.readPacket(std::chrono::milliseconds(50)).has_value());
+    ::close(program);
 }
 
 void TestBenchParts::statementLine_data()
