@@ -102,7 +102,9 @@ bool ProgramSession::startProgram(const QString &serialPort, QString *error)
 
 bool ProgramSession::programRunning() const
 {
-    return m_program && m_program->state() == QProcess::Running;
+    // No event loop runs here: looking for the end without waiting is what
+    // brings a finished process's state up to date.
+    return m_program && m_program->state() == QProcess::Running && !m_program->waitForFinished(0);
 }
 
 qint64 ProgramSession::programPid() const

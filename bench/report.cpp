@@ -130,6 +130,10 @@ void printReport(QTextStream &out, const SeasonTargets &targets, const QList<Ben
                 << " s per command): " << shortened.join(QStringLiteral(", ")) << '\n';
     }
     for (const RunResult &run : runs) {
+        if (run.memoryAfter.residentKiB < 0) {
+            out << "memory of the program (" << run.title.trimmed() << "): not measured, the run did not finish\n";
+            continue;
+        }
         out << "memory of the program (" << run.title.trimmed() << "): " << mebibytes(run.memoryAtStart.residentKiB)
             << " MiB resident once ready, " << mebibytes(run.memoryAfter.residentKiB)
             << " MiB after the run (VmRSS), peak " << mebibytes(run.memoryAfter.peakKiB) << " MiB (VmHWM)\n";
