@@ -56,6 +56,8 @@ QString formatMs(double ms)
 
 QString formatRatio(double ratio)
 {
+    if (ratio < 0.001)
+        return QStringLiteral("<0.001");
     if (ratio < 0.1)
         return QString::number(ratio, 'f', 3);
     if (ratio < 10)

@@ -388,6 +388,8 @@ void TestBenchParts::figures_data()
     QTest::newRow("tens of ms to the tenth") << QStringLiteral("ms") << 13.26 << QStringLiteral("13.3");
     QTest::newRow("hundreds of ms whole") << QStringLiteral("ms") << 363.4 << QStringLiteral("363");
     QTest::newRow("small ratio with three decimals") << QStringLiteral("ratio") << 0.0364 << QStringLiteral("0.036");
+    QTest::newRow("ratio below a thousandth is not shown as zero")
+        << QStringLiteral("ratio") << 0.00036 << QStringLiteral("<0.001");
     QTest::newRow("ratio above ten with one") << QStringLiteral("ratio") << 43.61 << QStringLiteral("43.6");
     QTest::newRow("whole statement count") << QStringLiteral("count") << 124.0 << QStringLiteral("124");
     QTest::newRow("count that varied between requests") << QStringLiteral("count") << 4.5 << QStringLiteral("4.50");
