@@ -8,8 +8,7 @@ packages=(
   libgl-dev
   postgresql postgresql-client postgresql-common
   iproute2 util-linux socat procps
-  xvfb xauth fonts-dejavu-core
-  python3
+  fonts-dejavu-core
 )
 
 missing=()
