@@ -48,7 +48,8 @@ const int kOtherCompetition = 2;
 //   bib A7, licence X-12: letters in both;
 //   bib '' (not assigned yet) and bib NULL, licence numbers with letters;
 //   bib 88 without a licence: Lee Kim, woman, no birth date;
-//   bib 61, licence ' 0042 ': Old Tom, man, 1950, T.
+//   bib 61, licence ' 0042 ': Old Tom, man, 1950, T;
+//   bib 66, licence 6600: Gray Sam, gender not recorded, 2000, T.
 const char *const kEntries = R"sql(
 INSERT INTO competitions (id, name) VALUES (1, 'Indoor meeting'), (2, 'Outdoor meeting');
 INSERT INTO teams (id, name) VALUES (1, 'T'), (2, 'Club W');
@@ -60,14 +61,16 @@ INSERT INTO athletes (id, firstname, lastname, gender, birthdate) VALUES
     (5, 'Em', 'Empty', 'W', '1992-01-01'),
     (6, 'Nu', 'Null', 'M', '1993-01-01'),
     (7, 'Kim', 'Lee', 'W', NULL),
-    (8, 'Tom', 'Old', 'M', '1950-06-06');
+    (8, 'Tom', 'Old', 'M', '1950-06-06'),
+    (9, 'Sam', 'Gray', NULL, '2000-07-08');
 INSERT INTO licenses (id, athlete, team, licensenumber) VALUES
     (1, 1, 1, '9001'), (2, 2, 2, '7001'), (3, 3, 1, '555'), (4, 4, 1, 'X-12'),
-    (5, 5, 2, 'W-5'), (6, 6, 1, NULL), (8, 8, 1, ' 0042 ');
+    (5, 5, 2, 'W-5'), (6, 6, 1, NULL), (8, 8, 1, ' 0042 '), (10, 9, 1, '6600');
 INSERT INTO competitors (id, competition, athlete, license, bib) VALUES
     (100, 1, 1, 1, '123'), (200, 2, 1, 1, '124'),
     (101, 1, 2, 2, '555'), (102, 1, 3, 3, '40'), (103, 1, 4, 4, 'A7'),
-    (104, 1, 5, 5, ''), (105, 1, 6, 6, NULL), (106, 1, 7, NULL, '88'), (107, 1, 8, 8, '61');
+    (104, 1, 5, 5, ''), (105, 1, 6, 6, NULL), (106, 1, 7, NULL, '88'), (107, 1, 8, 8, '61'),
+    (108, 1, 9, 10, '66');
 )sql";
 
 const QString kL = QStringLiteral("123,M,L,F,1990,T\r");
@@ -121,6 +124,15 @@ void TestCompetitor::lookUp_data()
     QTest::newRow("IDM: W is no filter") << 123u << QStringLiteral("W") << false << kL;
     QTest::newRow("IDM: hint with a leading space is no filter")
         << 123u << QStringLiteral(" F") << false << kL;
+
+    QTest::newRow("IDM: gender not recorded gives the letter F")
+        << 66u << none << false << QStringLiteral("66,F,Gray,Sam,2000,T\r");
+    QTest::newRow("IRQ: gender not recorded, no hint")
+        << 6600u << none << true << QStringLiteral("66,Gray,Sam,T (2000)\r");
+    QTest::newRow("F does not find a competitor whose gender is not recorded")
+        << 66u << QStringLiteral("F") << false << kNotFoundIdm;
+    QTest::newRow("M does not find a competitor whose gender is not recorded")
+        << 6600u << QStringLiteral("M") << true << kNotFoundIrq;
 
     QTest::newRow("woman without birth date or licence, found by bib")
         << 88u << none << false << QStringLiteral("88,F,Lee,Kim,0,\r");

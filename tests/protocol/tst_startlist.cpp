@@ -44,8 +44,9 @@ const int kOtherCompetition = 2;
 // a name and 4 with an empty name, each with a heat 2; lane 4 of the heats of
 // rounds 1 and 2 holds bib 123 (L F, 1990, team T), whose licence is entered
 // in competition 2 as well, with bib 999 there. Event 9 exists in
-// competition 2 only. Event 4 "4x100-m" has a relay and a heat of several
-// runners in lanes 8, 2 and 5.
+// competition 2 only. Event 4 "4x100-m" has a relay, a heat of several
+// runners in lanes 8, 2 and 5, and a heat 3 whose one participation has no
+// first person (only persons 2 and 3).
 const char *const kMeeting = R"sql(
 INSERT INTO competitions (id, name) VALUES (1, 'Indoor meeting'), (2, 'Outdoor meeting');
 INSERT INTO eventtypes (id, name, fieldtype, combinedeventsquantity) VALUES (1, 'sprint', 'T', 1);
@@ -56,7 +57,7 @@ INSERT INTO rounds (id, event, seqno, name) VALUES
     (24, 11, 1, 'Final'), (25, 12, 1, 'Semi-Final'), (26, 13, 1, 'Final');
 INSERT INTO heats (id, round, seqno) VALUES
     (30, 20, 2), (31, 21, 2), (32, 22, 2), (33, 23, 2), (34, 24, 1), (35, 25, 1), (36, 25, 2),
-    (37, 26, 2);
+    (37, 26, 2), (38, 25, 3);
 INSERT INTO teams (id, name) VALUES (1, 'T'), (2, 'Relay club');
 INSERT INTO athletes (id, firstname, lastname, gender, birthdate) VALUES
     (1, 'F', 'L', 'M', '1990-05-01'),
@@ -75,11 +76,13 @@ INSERT INTO competitors (id, competition, athlete, license, bib) VALUES
 INSERT INTO participations (id, heat, laneorder) VALUES
     (5512, 30, 4), (5513, 31, 4), (5514, 37, 4),
     (6001, 35, 3),
-    (6008, 36, 8), (6002, 36, 2), (6005, 36, 5);
+    (6008, 36, 8), (6002, 36, 2), (6005, 36, 5),
+    (6101, 38, 1);
 INSERT INTO participants (participation, competitor, seqno) VALUES
     (5512, 100, 1), (5513, 100, 1), (5514, 200, 1),
     (6001, 102, 2), (6001, 101, 1),
-    (6008, 103, 1), (6002, 104, 1), (6005, 105, 1);
+    (6008, 103, 1), (6002, 104, 1), (6005, 105, 1),
+    (6101, 101, 2), (6101, 102, 3);
 )sql";
 
 } // namespace
@@ -144,6 +147,10 @@ void TestStartList::startList_data()
                           ",,2,Two,Dan,T (1997),6002\r"
                           ",55,5,Five,Eve,T (1998),6005\r"
                           ",A8,8,Eight,Cid,T (1996),6008\r");
+    QTest::newRow("SLR: heat whose participation has no first person is the header alone")
+        << 4 << 1 << 3 << 7 << false << QStringLiteral("4,1,3,7, Semi-Final heat 3\r");
+    QTest::newRow("SRP: heat whose participation has no first person is the header alone")
+        << 4 << 1 << 3 << 0 << true << QStringLiteral("4,1,3,4x100-m Semi-Final heat 3\r");
     QTest::newRow("SLR: negative request field written as unsigned 32-bit")
         << 3 << 3 << 2 << -1 << false << QStringLiteral("3,3,2,4294967295, heat 2\r");
 
