@@ -22,6 +22,8 @@ private Q_SLOTS:
     void disciplineOfCombinedEvent_data();
     void disciplineOfCombinedEvent();
     void eventTypeWithoutFieldTypeIsTimed();
+    void namesGoOutUnchangedButForDashes_data();
+    void namesGoOutUnchangedButForDashes();
     void steps_data();
     void steps();
     void stepsFollowHeatTimesListFollowsRounds_data();
@@ -275,6 +277,41 @@ void TestSchedule::eventTypeWithoutFieldTypeIsTimed()
     Heat first;
     m_engine.firstScheduledHeat(first.event, first.round, first.heat);
     QCOMPARE(first, (Heat{1, 1, 1}));
+}
+
+void TestSchedule::namesGoOutUnchangedButForDashes_data()
+{
+    QTest::addColumn<QString>("eventName");
+    QTest::addColumn<QString>("roundName");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("placeholders in both names")
+        << QStringLiteral("%2 %5") << QStringLiteral("%1-%3") << QStringLiteral("%2 %5 %1%3 heat 1");
+    QTest::newRow("quotes and commas")
+        << QStringLiteral("O'Brien \"Mile\"") << QStringLiteral("A, B") << QStringLiteral("O'Brien \"Mile\" A, B heat 1");
+    QTest::newRow("round name of a dash and an asterisk counts as no name")
+        << QStringLiteral("60m") << QStringLiteral("-*") << QStringLiteral("60m heat 1");
+    QTest::newRow("statement text in a name")
+        << QStringLiteral("x'); DROP TABLE events; --") << QStringLiteral("?")
+        << QStringLiteral("x'); DROP TABLE events;  ? heat 1");
+}
+
+void TestSchedule::namesGoOutUnchangedButForDashes()
+{
+    QFETCH(QString, eventName);
+    QFETCH(QString, roundName);
+    QFETCH(QString, title);
+
+    QSqlQuery update(TestDatabase::fixture());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE events SET name = ? WHERE id = 110")));
+    update.addBindValue(eventName);
+    QVERIFY(update.exec());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE rounds SET name = ? WHERE id = 211")));
+    update.addBindValue(roundName);
+    QVERIFY(update.exec());
+
+    m_selection.competitionId = kOtherCompetition;
+    QCOMPARE(m_engine.scheduleReply(), QStringLiteral("1,1,1,0,") + title + QStringLiteral("\r\n"));
 }
 
 void TestSchedule::steps_data()
