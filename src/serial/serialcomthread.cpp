@@ -3,6 +3,9 @@
 #include "logging.h"
 
 #include <QSerialPort>
+#include <QTimer>
+
+#include <poll.h>
 
 SerialComThread::SerialComThread(QObject *parent)
     : QThread(parent)
@@ -47,6 +50,7 @@ void SerialComThread::openPort(const QString &portName, qint32 baudRate)
     port->setFlowControl(QSerialPort::NoFlowControl);
     port->setStopBits(QSerialPort::OneStop);
     connect(port, &QSerialPort::readyRead, this, &SerialComThread::onReadyRead);
+    connect(port, &QSerialPort::errorOccurred, this, &SerialComThread::onPortError);
     Q_EMIT serial_port_opened(true);
 }
 
@@ -61,6 +65,26 @@ void SerialComThread::releasePort()
     // that switches the line) must not delete the port under its caller.
     port->deleteLater();
     port = nullptr;
+}
+
+void SerialComThread::onPortError()
+{
+    // A hung-up line stays readable with nothing to read, so the port would
+    // report the same error on every pass of the event loop. Decide outside
+    // the port's own notification, which is still running here.
+    QTimer::singleShot(0, this, &SerialComThread::closeIfHungUp);
+}
+
+void SerialComThread::closeIfHungUp()
+{
+    if (!isPortOpen())
+        return;
+    pollfd line{static_cast<int>(port->handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) <= 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
+        return;
+    qCWarning(lcSerial) << "serial line" << port->portName() << "hung up; port closed";
+    port->close();
+    Q_EMIT serial_port_opened(false);
 }
 
 void SerialComThread::writePacket(const QByteArray &bytes)

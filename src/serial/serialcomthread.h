@@ -26,7 +26,8 @@ public:
 
     // Closes the current port, if any, and opens portName (a name such as
     // "ttyS0" or a full device path) at 8 data bits, no parity, 1 stop bit, no
-    // flow control. Emits serial_port_opened exactly once.
+    // flow control. Emits serial_port_opened exactly once. A line that hangs up
+    // later (adapter pulled) is closed and reported with serial_port_opened(false).
     void openPort(const QString &portName, qint32 baudRate);
 
     // Puts bytes on the line when a port is open; otherwise drops them.
@@ -47,6 +48,8 @@ protected:
 
 private:
     void releasePort();
+    void onPortError();
+    void closeIfHungUp();
 
     QSerialPort *port = nullptr; // owned, no parent object
     PacketFramer framer;

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void choosingAnotherPortClosesTheOldOne();
     void partialPacketDoesNotCarryOverToTheNewPort();
     void portInUseCannotBeOpened();
+    void lineThatHangsUpIsClosedAndReported();
     void destroyingStopsTheThread_data();
     void destroyingStopsTheThread();
 };
@@ -312,6 +313,45 @@ void TestSerialComThread::portInUseCannotBeOpened()
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.at(0).at(0).toBool(), false);
     QVERIFY(!thread.isPortOpen());
+}
+
+void TestSerialComThread::lineThatHangsUpIsClosedAndReported()
+{
+    // Closing the far end hangs the line up, as pulling a USB adapter does.
+    auto *farEnd = new PseudoTerminal;
+    QVERIFY(farEnd->isValid());
+    const QString devicePath = farEnd->slavePath();
+    SerialComThread thread;
+    QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
+    QSignalSpy packets(&thread, &SerialComThread::new_packet);
+    thread.openPort(devicePath, SerialComThread::kDefaultBaudRate);
+    QVERIFY(thread.isPortOpen());
+    QVERIFY(farEnd->write(QByteArray("\x01WHM\x02\x04")));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, kWaitMs);
+
+    delete farEnd;
+
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, kWaitMs);
+    QCOMPARE(opened.at(1).at(0).toBool(), false);
+    QVERIFY(!thread.isPortOpen());
+    // Nothing of this process holds the dead device any more.
+    QCOMPARE(descriptorsOpenOn(devicePath), 0);
+
+    // Reported once, and a reply for the dead line is dropped quietly.
+    thread.writePacket(QByteArray("\x01WHR\x02lost\x04"));
+    QTest::qWait(200);
+    QCOMPARE(opened.count(), 2);
+    QCOMPARE(packets.count(), 1);
+
+    // A working line chosen afterwards is used again.
+    PseudoTerminal replacement;
+    QVERIFY(replacement.isValid());
+    thread.openPort(replacement.slavePath(), SerialComThread::kDefaultBaudRate);
+    QCOMPARE(opened.count(), 3);
+    QCOMPARE(opened.at(2).at(0).toBool(), true);
+    const QByteArray reply("\x01WHR\x02" "again\x04");
+    thread.writePacket(reply);
+    QCOMPARE(readLine(replacement, kWaitMs, reply), reply);
 }
 
 void TestSerialComThread::destroyingStopsTheThread_data()
