@@ -134,6 +134,8 @@ private Q_SLOTS:
     void droppedPacketDoesNotDisturbTheNext();
     void requestsReachTheRightHeatAndCompetitor_data();
     void requestsReachTheRightHeatAndCompetitor();
+    void nextEventIsNeverAnswered_data();
+    void nextEventIsNeverAnswered();
     void answersOverARealSerialLine();
 };
 
@@ -415,6 +417,36 @@ void TestDispatcher::requestsReachTheRightHeatAndCompetitor()
     const QByteArray answer = onlyReplyTo(engine, packet);
     QCOMPARE(answer, onlyReplyTo(engine, sameAs));
     QVERIFY2(answer != onlyReplyTo(engine, differentFrom), answer.toPercentEncoding().constData());
+}
+
+void TestDispatcher::nextEventIsNeverAnswered_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("expectedNotices");
+
+    QTest::newRow("heat found: notice written, no reply") << QByteArray("1,1,2") << 1;
+    QTest::newRow("heat not found: nothing written, no reply") << QByteArray("1,1,7") << 0;
+    QTest::newRow("too few fields: nothing written, no reply") << QByteArray("1,1") << 0;
+}
+
+void TestDispatcher::nextEventIsNeverAnswered()
+{
+    if (!TestDatabase::available())
+        QSKIP("needs the test database");
+    QFETCH(QByteArray, data);
+    QFETCH(int, expectedNotices);
+
+    FixedSelection meeting;
+    meeting.competitionId = createMeeting();
+    QVERIFY(meeting.competitionId != 0);
+    HytekEngine engine(&meeting);
+    ProtocolLogCapture log;
+
+    QCOMPARE(repliesTo(engine, request("NXE", data)), QByteArrayList());
+    QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM whatishappening")).toInt(),
+             expectedNotices);
+    QVERIFY(!log.lines().isEmpty());
+    QCOMPARE(log.lines().constLast(), QStringLiteral("Next event"));
 }
 
 void TestDispatcher::answersOverARealSerialLine()
