@@ -88,6 +88,7 @@ private Q_SLOTS:
     void writtenPacketReachesTheLine();
     void failedOpenDropsWritesUntilAGoodPortIsChosen();
     void choosingAnotherPortClosesTheOldOne();
+    void choosingTheOpenPortAgainReopensIt();
     void partialPacketDoesNotCarryOverToTheNewPort();
     void portInUseCannotBeOpened();
     void lineThatHangsUpIsClosedAndReported();
@@ -272,6 +273,30 @@ void TestSerialComThread::choosingAnotherPortClosesTheOldOne()
     QVERIFY(second.write(QByteArray("\x01HFL\x02\x04")));
     QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, kWaitMs);
     QCOMPARE(packets.at(0).at(0).toByteArray(), QByteArray("\x01HFL\x02\x04"));
+}
+
+void TestSerialComThread::choosingTheOpenPortAgainReopensIt()
+{
+    // Works only when the old port is closed before the new one is opened:
+    // the device admits one user at a time.
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    SerialComThread thread;
+    QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
+    QSignalSpy packets(&thread, &SerialComThread::new_packet);
+    const int heldByTerminal = descriptorsOpenOn(terminal.slavePath());
+
+    thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
+    QCOMPARE(opened.count(), 2);
+    QCOMPARE(opened.at(1).at(0).toBool(), true);
+    QCOMPARE(descriptorsOpenOn(terminal.slavePath()), heldByTerminal + 1);
+
+    QVERIFY(terminal.write(QByteArray("\x01WHM\x02\x04")));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, kWaitMs);
+    const QByteArray reply("\x01WHR\x02Velmora - Hytek\x04");
+    thread.writePacket(reply);
+    QCOMPARE(readLine(terminal, kWaitMs, reply), reply);
 }
 
 void TestSerialComThread::partialPacketDoesNotCarryOverToTheNewPort()
