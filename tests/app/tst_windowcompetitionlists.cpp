@@ -1,0 +1,229 @@
+// The competition and session boxes of the window, filled from a real
+// PostgreSQL cluster that a loopback discovery answer points the window at.
+
+#include "database/databaseconnection.h"
+#include "discovery/discoveryprotocol.h"
+#include "testdatabase.h"
+#include "vlhytekemulatordialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace {
+
+const QString kMissingDevice = QStringLiteral("/nonexistent/tty-velmora");
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int row = 0; row < box->count(); ++row)
+        items.append(box->itemText(row));
+    return items;
+}
+
+// The server process that serves the program's connection now.
+int backendPid()
+{
+    return DatabaseConnection::instance()->run(QStringLiteral("SELECT pg_backend_pid()")).value(0, 0).toInt();
+}
+
+} // namespace
+
+class TestWindowCompetitionLists final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void listsAfterAServerChoice_data();
+    void listsAfterAServerChoice();
+    void sessionChoiceIsReadAtEveryUse();
+    void choosingTheSameServerAgainReconnectsAndReloads();
+    void anotherCompetitionBringsItsOwnSessions();
+
+private:
+    QComboBox *box(const char *name) const
+    {
+        return m_dialog->findChild<QComboBox *>(QLatin1String(name));
+    }
+    QLabel *label(const char *name) const { return m_dialog->findChild<QLabel *>(QLatin1String(name)); }
+    // What the operator's choice of the (one) server does, also when it is
+    // already the current row: the combo box reports no change then.
+    bool chooseServerAgain()
+    {
+        return QMetaObject::invokeMethod(m_dialog.get(), "onServerChanged", Qt::DirectConnection,
+                                         Q_ARG(int, box("cmbServers")->currentIndex()));
+    }
+
+    std::unique_ptr<VLHytekEmulatorDialog> m_dialog;
+};
+
+void TestWindowCompetitionLists::initTestCase()
+{
+    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
+    QVERIFY(TestDatabase::clear());
+
+    // The window listens for ten seconds after it is built.
+    m_dialog = std::make_unique<VLHytekEmulatorDialog>(nullptr, QStringList{kMissingDevice});
+    QUdpSocket server;
+    QVERIFY(server.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QString payload = QStringLiteral("Test cluster^test^wirf^^^^%1").arg(QString::number(TestDatabase::port()));
+    QVERIFY(server.writeDatagram(discoveryAnswer(payload, 0), QHostAddress::LocalHost,
+                                 kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(box("cmbServers")->count(), 1, 5000);
+    QCOMPARE(DatabaseConnection::instance()->hostName(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(DatabaseConnection::instance()->port(), TestDatabase::port());
+}
+
+void TestWindowCompetitionLists::init()
+{
+    QVERIFY(TestDatabase::clear());
+}
+
+void TestWindowCompetitionLists::cleanupTestCase()
+{
+    m_dialog.reset();
+}
+
+void TestWindowCompetitionLists::listsAfterAServerChoice_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("competitions");
+    QTest::addColumn<int>("competitionId");
+    QTest::addColumn<QStringList>("sessions");
+
+    // The database gives them newest first: 7, 3, 5.
+    const QString threeCompetitions = QStringLiteral(
+        "INSERT INTO competitions (id, name, startdate) VALUES "
+        "(7, 'Open 2026', '2026-06-13'), (3, 'Open 2025', '2025-06-14'), (5, 'Indoor 2024', '2024-02-03');");
+    // Sessions too are listed by id, not by the date order they come in.
+    QTest::newRow("competitions 7, 3, 5 are listed 3, 5, 7 with 3 current")
+        << threeCompetitions + QStringLiteral(
+               "INSERT INTO sessions (id, competition, name, date) VALUES "
+               "(30, 3, 'Zondag', '2025-06-15 10:00'), (31, 3, 'Zaterdag', '2025-06-14 10:00'), "
+               "(50, 5, 'Indoor', '2024-02-03 10:00');")
+        << QStringList{QStringLiteral("Open 2025"), QStringLiteral("Indoor 2024"), QStringLiteral("Open 2026")}
+        << 3
+        << QStringList{QStringLiteral("<alle>"), QStringLiteral("Zondag"), QStringLiteral("Zaterdag")};
+    QTest::newRow("competition without sessions offers the all-sessions row alone")
+        << threeCompetitions
+        << QStringList{QStringLiteral("Open 2025"), QStringLiteral("Indoor 2024"), QStringLiteral("Open 2026")}
+        << 3 << QStringList{QStringLiteral("<alle>")};
+    QTest::newRow("empty competitions table turns both lists off")
+        << QString() << QStringList() << 0 << QStringList();
+    QTest::newRow("competition with id 0 is listed but has no session list")
+        << QStringLiteral("INSERT INTO competitions (id, name, startdate) VALUES (0, 'Zero', '2025-01-01');"
+                          "INSERT INTO sessions (id, competition, name) VALUES (1, 0, 'Ochtend');")
+        << QStringList{QStringLiteral("Zero")} << 0 << QStringList();
+}
+
+void TestWindowCompetitionLists::listsAfterAServerChoice()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, competitions);
+    QFETCH(int, competitionId);
+    QFETCH(QStringList, sessions);
+    if (!fixture.isEmpty())
+        QVERIFY(TestDatabase::exec(fixture));
+
+    QVERIFY(chooseServerAgain());
+
+    QComboBox *competitionBox = box("cmbCompetitions");
+    QComboBox *sessionBox = box("cmbSessions");
+    const bool anyCompetition = !competitions.isEmpty();
+    QCOMPARE(competitionBox->isEnabled(), anyCompetition);
+    QCOMPARE(label("lblCompetition")->isEnabled(), anyCompetition);
+    QCOMPARE(itemsOf(competitionBox), competitions);
+    QCOMPARE(competitionBox->currentIndex(), anyCompetition ? 0 : -1);
+    QCOMPARE(m_dialog->currentCompetitionId(), competitionId);
+
+    const bool anySession = !sessions.isEmpty();
+    QCOMPARE(sessionBox->isEnabled(), anySession);
+    QCOMPARE(label("lblSession")->isEnabled(), anySession);
+    QCOMPARE(sessionBox->currentIndex(), anySession ? 0 : -1);
+    if (anySession)
+        QCOMPARE(itemsOf(sessionBox), sessions);
+    QCOMPARE(m_dialog->currentSessionId(), 0);
+}
+
+void TestWindowCompetitionLists::sessionChoiceIsReadAtEveryUse()
+{
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO competitions (id, name, startdate) VALUES (4, 'Open', '2025-06-14');"
+        "INSERT INTO sessions (id, competition, name, date) VALUES "
+        "(12, 4, 'Zaterdag', '2025-06-14 10:00'), (13, 4, 'Zondag', '2025-06-15 10:00');")));
+    QVERIFY(chooseServerAgain());
+    QComboBox *sessionBox = box("cmbSessions");
+    QCOMPARE(itemsOf(sessionBox), QStringList({QStringLiteral("<alle>"), QStringLiteral("Zaterdag"),
+                                               QStringLiteral("Zondag")}));
+
+    sessionBox->setCurrentIndex(1);
+    QCOMPARE(m_dialog->currentSessionId(), 12);
+    sessionBox->setCurrentIndex(2);
+    QCOMPARE(m_dialog->currentSessionId(), 13);
+    // Back to all sessions.
+    sessionBox->setCurrentIndex(0);
+    QCOMPARE(m_dialog->currentSessionId(), 0);
+    QCOMPARE(m_dialog->currentCompetitionId(), 4);
+}
+
+void TestWindowCompetitionLists::choosingTheSameServerAgainReconnectsAndReloads()
+{
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO competitions (id, name, startdate) VALUES (8, 'Open', '2025-06-14'), (9, 'Indoor', '2025-02-01');"
+        "INSERT INTO sessions (id, competition, name) VALUES (90, 9, 'Avond');")));
+    QVERIFY(chooseServerAgain());
+    QComboBox *competitionBox = box("cmbCompetitions");
+    QComboBox *sessionBox = box("cmbSessions");
+    competitionBox->setCurrentIndex(1);
+    sessionBox->setCurrentIndex(1);
+    QCOMPARE(m_dialog->currentSessionId(), 90);
+    const int backendBefore = backendPid();
+    QVERIFY(backendBefore > 0);
+
+    // Added after the lists were filled: shown only after a new server choice.
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO competitions (id, name, startdate) VALUES (2, 'Clubkampioenschappen', '2025-09-01')")));
+    QCOMPARE(competitionBox->count(), 2);
+
+    QVERIFY(chooseServerAgain());
+    QVERIFY(backendPid() != backendBefore);
+    QCOMPARE(itemsOf(competitionBox), QStringList({QStringLiteral("Clubkampioenschappen"),
+                                                   QStringLiteral("Open"), QStringLiteral("Indoor")}));
+    // The earlier choice is not remembered.
+    QCOMPARE(m_dialog->currentCompetitionId(), 2);
+    QCOMPARE(itemsOf(sessionBox), QStringList({QStringLiteral("<alle>")}));
+    QCOMPARE(m_dialog->currentSessionId(), 0);
+}
+
+void TestWindowCompetitionLists::anotherCompetitionBringsItsOwnSessions()
+{
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO competitions (id, name, startdate) VALUES (1, 'Open', '2025-06-14'), (2, 'Indoor', '2025-02-01');"
+        "INSERT INTO sessions (id, competition, name, date) VALUES "
+        "(10, 1, 'Zaterdag', '2025-06-14 10:00'), (11, 1, 'Zondag', '2025-06-15 10:00'), "
+        "(20, 2, 'Avond', '2025-02-01 18:00');")));
+    QVERIFY(chooseServerAgain());
+    QComboBox *competitionBox = box("cmbCompetitions");
+    QComboBox *sessionBox = box("cmbSessions");
+    sessionBox->setCurrentIndex(2);
+    QCOMPARE(m_dialog->currentSessionId(), 11);
+
+    // A session row of the first competition must not carry over.
+    competitionBox->setCurrentIndex(1);
+    QCOMPARE(m_dialog->currentCompetitionId(), 2);
+    QCOMPARE(itemsOf(sessionBox), QStringList({QStringLiteral("<alle>"), QStringLiteral("Avond")}));
+    QCOMPARE(sessionBox->currentIndex(), 0);
+    QCOMPARE(m_dialog->currentSessionId(), 0);
+    QVERIFY(sessionBox->isEnabled());
+}
+
+QTEST_MAIN(TestWindowCompetitionLists)
+#include "tst_windowcompetitionlists.moc"
