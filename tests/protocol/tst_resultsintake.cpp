@@ -39,6 +39,8 @@ private Q_SLOTS:
     void shortLinesLeaveOnlyTheNotice();
     void unmatchedBibIsReportedAndFails_data();
     void unmatchedBibIsReportedAndFails();
+    void failedRflLineLeavesTheOthersAndTheirLanes_data();
+    void failedRflLineLeavesTheOthersAndTheirLanes();
     void injectionChangesNothing_data();
     void injectionChangesNothing();
     void badDataNeverCrashes_data();
@@ -465,6 +467,56 @@ void TestResultsIntake::unmatchedBibIsReportedAndFails()
 
     QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib45, QStringLiteral("10.61"),
                                                     QStringLiteral("0.8"), QStringLiteral("PHF"))});
+    QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
+}
+
+void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes_data()
+{
+    QTest::addColumn<QString>("failingLine");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QStringList>("heatLogged");   // participation keys, "none" for id 0
+    QTest::addColumn<QString>("lanesOfBib123");
+
+    const QString time = QStringLiteral("10.40");
+    QTest::newRow("bib of nobody with a lane changes no participation")
+        << rflLine(QStringLiteral("999"), QStringLiteral("3"), time)
+        << QStringLiteral("bib \"999\" matches no participation")
+        << QStringList{QStringLiteral("none"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>");
+    QTest::newRow("lane the column cannot hold leaves the result and the next lane")
+        << rflLine(QStringLiteral("123"), QStringLiteral("4294967295"), time)
+        << QStringLiteral("the result of bib \"123\" could not be stored")
+        << QStringList{QStringLiteral("bib123"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>");
+}
+
+void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes()
+{
+    QFETCH(QString, failingLine);
+    QFETCH(QString, warning);
+    QFETCH(QStringList, heatLogged);
+    QFETCH(QString, lanesOfBib123);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    const QString data = joinedByCr({kRflHeader, failingLine,
+                                     rflLine(QStringLiteral("45"), QStringLiteral("5"), QStringLiteral("10.61"))});
+    QVERIFY(!m_engine.storeResults(data, true));
+
+    QStringList expectedLog;
+    for (const QString &key : heatLogged) {
+        const int participation = key == QLatin1String("bib123") ? m_meeting.bib123
+            : key == QLatin1String("bib45")                      ? m_meeting.bib45
+                                                                 : 0;
+        expectedLog << QStringLiteral("%1|hytek emulator").arg(QString::number(participation));
+    }
+    QCOMPARE(heatLog(), expectedLog);
+    QVERIFY(storedResults().contains(resultRow(m_meeting.bib45, QStringLiteral("10.61"), QStringLiteral("0.8"),
+                                               QStringLiteral("PHF"))));
+    const QString lanesSql = QStringLiteral("SELECT laneorder, initialorder FROM participations WHERE id = %1");
+    QCOMPARE(TestDatabase::rows(lanesSql.arg(QString::number(m_meeting.bib45))), QStringList{QStringLiteral("5|5")});
+    QCOMPARE(TestDatabase::rows(lanesSql.arg(QString::number(m_meeting.bib123))), QStringList{lanesOfBib123});
+    QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM participations WHERE laneorder IS NOT NULL "
+                                                 "OR initialorder IS NOT NULL"))
+                 .toInt(),
+             1);
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
 }
 
