@@ -142,6 +142,7 @@ private Q_SLOTS:
     // Form
     void windowKeepsItsFixedSize();
     void mainWindowFlagsMakeAFramelessDialog();
+    void windowCannotBeDraggedWithTheMouse();
     void formTexts_data();
     void formTexts();
     void buildAndCopyrightAfterStartUp();
@@ -183,6 +184,7 @@ private Q_SLOTS:
     void quitQuestion_data();
     void quitQuestion();
     void trayQuitEndsTheEventLoopWithoutAnyBox();
+    void yesEndsTheEventLoopWhileADiscoveryListens();
     void trayIconClicksAreNotConnected();
     void iconActivatedRestoresOnClicks_data();
     void iconActivatedRestoresOnClicks();
@@ -228,6 +230,27 @@ void TestVLHytekEmulatorDialog::mainWindowFlagsMakeAFramelessDialog()
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowTitleHint));
     QCOMPARE(int(dialog->windowFlags()), 0x803);
     QVERIFY(dialog->windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(dialog->size(), QSize(503, 314));
+}
+
+void TestVLHytekEmulatorDialog::windowCannotBeDraggedWithTheMouse()
+{
+    auto dialog = makeDialog();
+    dialog->setWindowFlags(mainDialogWindowFlags());
+    dialog->move(100, 100);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QPoint before = dialog->pos();
+
+    // A drag on the background strip and one on a caption.
+    for (QWidget *target : {static_cast<QWidget *>(dialog.get()), widget<QWidget>(*dialog, "lblDatabase")}) {
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(20, 10));
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(target, QPoint(20 + 30 * step, 10 + 20 * step));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(170, 110));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->pos(), before);
+    }
     QCOMPARE(dialog->size(), QSize(503, 314));
 }
 
@@ -861,6 +884,23 @@ void TestVLHytekEmulatorDialog::trayQuitEndsTheEventLoopWithoutAnyBox()
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(answerer.seen().isEmpty());
+}
+
+void TestVLHytekEmulatorDialog::yesEndsTheEventLoopWhileADiscoveryListens()
+{
+    auto dialog = makeDialog();
+    dialog->setTrayAvailable(true);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // The start-up discovery listens for ten seconds.
+    QVERIFY(dialog->findChild<QUdpSocket *>());
+
+    MessageBoxAnswerer answerer(QMessageBox::Yes);
+    QTimer::singleShot(50, widget<QPushButton>(*dialog, "btnClose"), &QPushButton::click);
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().constFirst().title, QStringLiteral("Quit"));
 }
 
 void TestVLHytekEmulatorDialog::trayIconClicksAreNotConnected()
