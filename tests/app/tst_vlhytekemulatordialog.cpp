@@ -173,6 +173,8 @@ private Q_SLOTS:
     void lowerAddressIsListedAboveWithoutANewConnection();
     void longServerNameDoesNotWidenTheWindow();
     void f5StartsAFreshDiscovery();
+    void f5WorksWhicheverWidgetHasTheFocus_data();
+    void f5WorksWhicheverWidgetHasTheFocus();
 
     // Tray
     void trayEntryHasIconAndMenu();
@@ -725,6 +727,34 @@ void TestVLHytekEmulatorDialog::f5StartsAFreshDiscovery()
     const quint64 challenge = *challengeFromRequest(request);
     QVERIFY2(QList<quint64>({8, 64, 512, 644, 837, 655}).contains(challenge),
              qPrintable(QString::number(challenge)));
+}
+
+void TestVLHytekEmulatorDialog::f5WorksWhicheverWidgetHasTheFocus_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("server box") << "cmbServers";
+    QTest::newRow("serial port box") << "cmbSerialPort";
+    QTest::newRow("Minimise button") << "btnMinimize";
+    QTest::newRow("Quit button") << "btnClose";
+    QTest::newRow("About Qt button") << "btnAboutQt";
+}
+
+// The key reaches the window from the widget that has the keyboard focus.
+void TestVLHytekEmulatorDialog::f5WorksWhicheverWidgetHasTheFocus()
+{
+    QFETCH(QString, focused);
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::AnyIPv4, kDiscoveryRequestPort, QUdpSocket::ShareAddress));
+
+    QWidget *target = widget<QWidget>(*dialog, focused.toLatin1().constData());
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingDatagrams(), 5000);
+    QVERIFY(challengeFromRequest(listener.receiveDatagram().data()).has_value());
+    QVERIFY(dialog->isVisible());
 }
 
 // --- Tray --------------------------------------------------------------------
