@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -172,6 +173,7 @@ private Q_SLOTS:
     void answeringServerIsListedAndChosen();
     void lowerAddressIsListedAboveWithoutANewConnection();
     void longServerNameDoesNotWidenTheWindow();
+    void answersAreReadForTenSecondsAfterTheStart();
     void f5StartsAFreshDiscovery();
     void f5WorksWhicheverWidgetHasTheFocus_data();
     void f5WorksWhicheverWidgetHasTheFocus();
@@ -704,6 +706,33 @@ void TestVLHytekEmulatorDialog::longServerNameDoesNotWidenTheWindow()
     }
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-long-names.png"));
     QVERIFY(dialog->grab().save(path));
+}
+
+void TestVLHytekEmulatorDialog::answersAreReadForTenSecondsAfterTheStart()
+{
+    auto dialog = makeDialog();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    auto *servers = widget<QComboBox>(*dialog, "cmbServers");
+
+    QUdpSocket inTime;
+    QVERIFY(inTime.bind(QHostAddress(QStringLiteral("127.0.0.30")), 0));
+    QTest::qWait(int(9000 - sinceStart.elapsed()));
+    QVERIFY(inTime.writeDatagram(serverAnswer(QStringLiteral("In time"), closedPort()),
+                                 QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 800);
+
+    // The socket goes ten seconds after the start, not earlier.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->findChild<QUdpSocket *>(), 3000);
+    QVERIFY2(sinceStart.elapsed() >= 9900, qPrintable(QString::number(sinceStart.elapsed())));
+
+    QUdpSocket late;
+    QVERIFY(late.bind(QHostAddress(QStringLiteral("127.0.0.31")), 0));
+    QVERIFY(late.writeDatagram(serverAnswer(QStringLiteral("Too late"), closedPort()),
+                               QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTest::qWait(1000);
+    QCOMPARE(servers->count(), 1);
+    QCOMPARE(servers->currentText(), QStringLiteral("In time"));
 }
 
 void TestVLHytekEmulatorDialog::f5StartsAFreshDiscovery()
