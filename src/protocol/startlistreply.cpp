@@ -48,18 +48,22 @@ int findHeat(int roundId, int heatSeqno)
 }
 
 // The first person of each participation of the heat, in lane order. The
-// competitor is joined through the participation's own entry, so an athlete
-// entered in several competitions of the database appears once, with the bib
-// of this competition.
+// views are the competition database's own, so only their shared columns are
+// used: names come through the licence, the bib from the participation's own
+// entry. A licence entered in several competitions matches several rows, all
+// with the same person; DISTINCT ON keeps one line per participation, with the
+// bib of this competition. A runner without a licence keeps his line (bib and
+// lane) rather than vanishing from the start list.
 StatementResult findParticipants(int heatId)
 {
     return DatabaseConnection::instance()->run(
-        QStringLiteral("SELECT p.participations_laneorder, c.competitors_bib, c.athletes_firstname,"
+        QStringLiteral("SELECT DISTINCT ON (p.participations_laneorder, p.participations_id)"
+                       " p.participations_laneorder, p.competitors_bib, c.athletes_firstname,"
                        " c.athletes_lastname, c.athletes_birthdate, c.teams_name, p.participations_id"
                        " FROM (_participants p JOIN participants p1 ON p.participants_id = p1.id)"
-                       " JOIN _competitors c ON p.competitors_id = c.competitors_id"
+                       " LEFT JOIN _competitors c ON p.competitors_license = c.licenses_id"
                        " WHERE p.participations_heat = CAST(? AS bigint) AND p1.seqno = 1"
-                       " ORDER BY p.participations_laneorder ASC"),
+                       " ORDER BY p.participations_laneorder ASC, p.participations_id ASC"),
         {unsignedBound(heatId)});
 }
 

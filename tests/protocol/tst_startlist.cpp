@@ -291,9 +291,10 @@ void TestStartList::missingValuesReadAsEmptyOrZero_data()
     QTest::newRow("no names")
         << QStringLiteral("UPDATE athletes SET lastname = NULL, firstname = NULL WHERE id = 1")
         << QStringLiteral("4,123, ,1990,T\r") << QStringLiteral(",123,4,,,T (1990),5512\r");
-    QTest::newRow("competitor without a licence is still listed")
+    // Names come through the licence; without one the line keeps bib and lane.
+    QTest::newRow("competitor without a licence keeps bib and lane")
         << QStringLiteral("UPDATE competitors SET license = NULL WHERE id = 100")
-        << QStringLiteral("4,123,L F,1990,\r") << QStringLiteral(",123,4,L,F, (1990),5512\r");
+        << QStringLiteral("4,123, ,0,\r") << QStringLiteral(",123,4,,, (0),5512\r");
     QTest::newRow("negative lane written as unsigned 32-bit")
         << QStringLiteral("UPDATE participations SET laneorder = -1 WHERE id = 5512")
         << QStringLiteral("4294967295,123,L F,1990,T\r")
