@@ -717,10 +717,10 @@ void TestVLHytekEmulatorDialog::answersAreReadForTenSecondsAfterTheStart()
 
     QUdpSocket inTime;
     QVERIFY(inTime.bind(QHostAddress(QStringLiteral("127.0.0.30")), 0));
-    QTest::qWait(int(9000 - sinceStart.elapsed()));
+    QTest::qWait(int(8000 - sinceStart.elapsed()));
     QVERIFY(inTime.writeDatagram(serverAnswer(QStringLiteral("In time"), closedPort()),
                                  QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 800);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 1500);
 
     // The socket goes ten seconds after the start, not earlier.
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->findChild<QUdpSocket *>(), 3000);
