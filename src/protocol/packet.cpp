@@ -1,5 +1,7 @@
 #include "packet.h"
 
+#include <cctype>
+
 namespace HytekPacket {
 
 namespace {
@@ -28,6 +30,25 @@ quint32 byteSum(const QByteArray &bytes)
     for (const char byte : bytes)
         sum += static_cast<unsigned char>(byte);
     return sum;
+}
+
+// A timing system that checksums its requests ends them with 0x03, "CHK=" and
+// eight hexadecimal digits. Nothing verifies that checksum, but it must not
+// end up in the data: glued to the last field it would turn the last runner's
+// time or a heat number into something else. Other bytes after 0x03 stay data.
+qsizetype endOfRequestContent(const QByteArray &packet)
+{
+    constexpr qsizetype kTrailerSize = 1 + 4 + 8 + 1; // 0x03, "CHK=", digits, 0x04
+    if (packet.size() < kTrailerSize + 2)
+        return packet.size();
+    const qsizetype etx = packet.size() - kTrailerSize;
+    if (packet.at(etx) != kEndOfText || packet.mid(etx + 1, 4) != "CHK=")
+        return packet.size();
+    for (const char digit : packet.mid(etx + 5, 8)) {
+        if (!std::isxdigit(static_cast<unsigned char>(digit)))
+            return packet.size();
+    }
+    return etx;
 }
 
 } // namespace
@@ -59,7 +80,7 @@ bool splitRequest(const QByteArray &packet, QString &command, QString &data)
     QString commandText;
     QString dataText;
     bool inData = false;
-    for (const char byte : packet) {
+    for (const char byte : packet.first(endOfRequestContent(packet))) {
         switch (byte) {
         case kStartOfHeader:
             inData = false;

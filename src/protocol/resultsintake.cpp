@@ -140,7 +140,7 @@ int findParticipation(const QString &bibText, int heatId)
     return lookUpId(
         QStringLiteral("SELECT participations_id FROM _participants "
                        "WHERE participations_heat = CAST(? AS integer) "
-                       "AND (CASE WHEN competitors_bib ~ '^\\s*[0-9]+\\s*$' "
+                       "AND (CASE WHEN competitors_bib ~ '^[[:space:]]*[0-9]+[[:space:]]*$' "
                        "THEN CAST(competitors_bib AS numeric) = CAST(? AS numeric) ELSE false END) "
                        "ORDER BY participations_id"),
         {heatId, bib});

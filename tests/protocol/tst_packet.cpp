@@ -85,6 +85,15 @@ void TestPacket::requestSplit_data()
     QTest::newRow("bytes after ETX still count as data")
         << QByteArray("\x01REM\x02" "1,2\x03" "CHK=1234\x04") << true << QStringLiteral("REM")
         << QStringLiteral("1,2CHK=1234");
+    QTest::newRow("checksum trailer of a request is not data")
+        << QByteArray("\x01RFL\x02" "1,1,1\r1,2,3,4,5,6,10.52\x03" "CHK=0000ABCD\x04") << true
+        << QStringLiteral("RFL") << QStringLiteral("1,1,1\r1,2,3,4,5,6,10.52");
+    QTest::newRow("checksum trailer with lower-case digits is not data")
+        << QByteArray("\x01NXE\x02" "3,1,2\x03" "CHK=0000abcd\x04") << true << QStringLiteral("NXE")
+        << QStringLiteral("3,1,2");
+    QTest::newRow("trailer that is no checksum stays data")
+        << QByteArray("\x01NXE\x02" "3,1,2\x03" "CHK=0000ABCG\x04") << true << QStringLiteral("NXE")
+        << QStringLiteral("3,1,2CHK=0000ABCG");
     QTest::newRow("second STX keeps data mode")
         << QByteArray("\x01" "A\x02x\x02y\x04") << true << QStringLiteral("A") << QStringLiteral("xy");
     QTest::newRow("SOH inside returns to command mode")

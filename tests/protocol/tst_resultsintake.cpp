@@ -46,6 +46,7 @@ private Q_SLOTS:
     void badDataNeverCrashes_data();
     void badDataNeverCrashes();
     void sendingAgainStoresAgain();
+    void checksummedResultsKeepTheLastTime();
     void answersOnTheSerialLine_data();
     void answersOnTheSerialLine();
     void unreachableDatabaseStoresNothing();
@@ -646,6 +647,16 @@ void TestResultsIntake::sendingAgainStoresAgain()
     QCOMPARE(notices(), (QStringList{noticeOfHeat(m_meeting.heat), noticeOfHeat(m_meeting.heat)}));
 }
 
+void TestResultsIntake::checksummedResultsKeepTheLastTime()
+{
+    // The last line ends right before the checksum trailer.
+    const QList<QByteArray> replies = repliesTo(
+        m_engine, requestPacket("RFL", "3,1,2,x,+0.8,x,x\r1,123,3,R,T,Team,10.52\x03" "CHK=0000ABCD"));
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib123, QStringLiteral("10.52"),
+                                                    QStringLiteral("0.8"), QStringLiteral("PHF"))});
+}
+
 void TestResultsIntake::answersOnTheSerialLine_data()
 {
     QTest::addColumn<QByteArray>("packet");
@@ -671,6 +682,9 @@ void TestResultsIntake::answersOnTheSerialLine_data()
     QTest::newRow("RFL is acknowledged even with a bib of nobody")
         << requestPacket("RFL", "3,1,2,x,+0.8,x,x\r1,999,3,R,T,Team,10.52\r")
         << QByteArray("ROK") << QByteArray() << 0 << resultsNotice << true;
+    QTest::newRow("NXE with a checksum writes its notice")
+        << requestPacket("NXE", "3,1,2\x03" "CHK=000001F0") << QByteArray() << QByteArray() << 0
+        << QStringLiteral("zentravik next event") << false;
     QTest::newRow("NXE writes its notice and gets no reply")
         << requestPacket("NXE", "3,1,2") << QByteArray() << QByteArray() << 0
         << QStringLiteral("zentravik next event") << false;
