@@ -121,6 +121,13 @@ void VLHytekEmulatorDialog::makeConnections()
     connect(ui->btnClose, &QPushButton::clicked, this, &VLHytekEmulatorDialog::onClose);
     connect(ui->cmbSerialPort, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onSerialPortChanged);
+    // Choosing the row of a port that failed to open (busy, adapter unplugged)
+    // once more tries again: with a single port there is no other row to pick
+    // in between, and the row does not change.
+    connect(ui->cmbSerialPort, &QComboBox::activated, this, [this](int index) {
+        if (serialThread && !serialThread->isPortOpen())
+            onSerialPortChanged(index);
+    });
     connect(ui->cmbServers, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onServerChanged);
     connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged,

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QNetworkDatagram>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -166,6 +167,7 @@ private Q_SLOTS:
 
     // Serial port box
     void failedOpenMarksThePortBoxRed();
+    void choosingTheFailedPortAgainRetries();
     void goodOpenAfterAFailureClearsTheRed();
     void commandLinePortsComeFirstInTheList();
 
@@ -572,6 +574,42 @@ void TestVLHytekEmulatorDialog::failedOpenMarksThePortBoxRed()
     QCOMPARE(portBox->currentIndex(), 0);
     QCOMPARE(portBox->currentText(), kMissingDevice);
     QCOMPARE(portBox->styleSheet(), QStringLiteral("background-color: red;"));
+}
+
+void TestVLHytekEmulatorDialog::choosingTheFailedPortAgainRetries()
+{
+    // The only port is missing at start (adapter not yet plugged in) ...
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString device = dir.filePath(QStringLiteral("ttyUSB-adapter"));
+    auto dialog = makeDialog({device});
+    auto *portBox = widget<QComboBox>(*dialog, "cmbSerialPort");
+    QCOMPARE(portBox->styleSheet(), QStringLiteral("background-color: red;"));
+
+    // ... then it appears, and the operator chooses the same row again.
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    QVERIFY(QFile::link(line.slavePath(), device));
+    Q_EMIT portBox->activated(0);
+    QCOMPARE(portBox->currentIndex(), 0);
+    QCOMPARE(portBox->styleSheet(), QString());
+
+    QVERIFY(line.write(QByteArray("\x01WHM\x02\x04")));
+    QByteArray reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply += line.read(20)).endsWith('\x04'), 5000);
+    QCOMPARE(reply, QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+
+    // Choosing the open port's row again leaves the open line alone: a packet
+    // half read before the choice is completed after it (a reopened port would
+    // have started afresh and dropped its first half).
+    QVERIFY(line.write(QByteArray("\x01WH")));
+    QTest::qWait(200);
+    Q_EMIT portBox->activated(0);
+    QVERIFY(line.write(QByteArray("M\x02\x04")));
+    reply.clear();
+    QTRY_VERIFY_WITH_TIMEOUT((reply += line.read(20)).endsWith('\x04'), 5000);
+    QCOMPARE(reply, QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+    QCOMPARE(portBox->styleSheet(), QString());
 }
 
 void TestVLHytekEmulatorDialog::goodOpenAfterAFailureClearsTheRed()
