@@ -2,6 +2,7 @@
 
 #include "database/competitionselection.h"
 #include "database/databaseconnection.h"
+#include "heatlookup.h"
 #include "logging.h"
 #include "packet.h"
 
@@ -112,24 +113,6 @@ int lookUpId(const QString &sql, const QVariantList &values)
     return DatabaseConnection::instance()->run(sql, values).value(0, 0).toInt();
 }
 
-// All three look-ups always run; 0 when the heat is not in the competition.
-int findHeat(int competitionId, quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
-{
-    const int eventId = lookUpId(
-        QStringLiteral("SELECT events.id FROM events WHERE events.competition = CAST(? AS integer) "
-                       "AND events.seqno = CAST(? AS integer) ORDER BY events.id"),
-        {competitionId, eventNumber});
-    const int roundId = lookUpId(
-        QStringLiteral("SELECT rounds.id FROM rounds WHERE rounds.event = CAST(? AS integer) "
-                       "AND rounds.seqno = CAST(? AS integer) ORDER BY rounds.id"),
-        {eventId, roundNumber});
-    const int heatId = lookUpId(
-        QStringLiteral("SELECT heats.id FROM heats WHERE heats.round = CAST(? AS integer) "
-                       "AND heats.seqno = CAST(? AS integer) ORDER BY heats.id"),
-        {roundId, heatNumber});
-    return eventId != 0 && roundId != 0 ? heatId : 0;
-}
-
 // Bibs are text in the database and may hold letters or be empty: only bibs
 // that are numbers are compared, so one odd bib cannot break the heat.
 int findParticipation(const QString &bibText, int heatId)
@@ -225,7 +208,10 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     heat.roundNumber = header.at(1).toUInt();
     heat.heatNumber = header.at(2).toUInt();
     heat.wind = windValue(header.at(positions.headerWind));
-    heat.heatId = findHeat(competitionId, heat.eventNumber, heat.roundNumber, heat.heatNumber);
+    const HeatInCompetition found =
+        findHeatInCompetition(competitionId, static_cast<int>(heat.eventNumber),
+                              static_cast<int>(heat.roundNumber), static_cast<int>(heat.heatNumber));
+    heat.heatId = found.isFound() ? found.heatId : 0;
     if (heat.heatId == 0) {
         qCWarning(lcProtocol).nospace() << "results not stored: heat " << heat.heatNumber << " of round "
                                         << heat.roundNumber << " of event " << heat.eventNumber

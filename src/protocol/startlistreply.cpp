@@ -2,6 +2,7 @@
 
 #include "database/competitionselection.h"
 #include "database/databaseconnection.h"
+#include "heatlookup.h"
 #include "replyvalues.h"
 
 using namespace ReplyValues;
@@ -10,42 +11,6 @@ namespace {
 
 const QString kNotFound = QStringLiteral("NOK");
 const QString kLineEnd = QStringLiteral("\r");
-
-struct NamedRow
-{
-    int id = 0;
-    QString name;
-};
-
-NamedRow findEvent(int competitionId, int eventSeqno)
-{
-    const StatementResult result = DatabaseConnection::instance()->run(
-        QStringLiteral("SELECT events.id, events.name FROM events"
-                       " WHERE events.competition = CAST(? AS bigint)"
-                       " AND events.seqno = CAST(? AS bigint)"),
-        {unsignedBound(competitionId), unsignedBound(eventSeqno)});
-    return {intAt(result, 0, 0), textAt(result, 0, 1)};
-}
-
-NamedRow findRound(int eventId, int roundSeqno)
-{
-    const StatementResult result = DatabaseConnection::instance()->run(
-        QStringLiteral("SELECT rounds.id, rounds.name FROM rounds"
-                       " WHERE rounds.event = CAST(? AS bigint)"
-                       " AND rounds.seqno = CAST(? AS bigint)"),
-        {unsignedBound(eventId), unsignedBound(roundSeqno)});
-    return {intAt(result, 0, 0), textAt(result, 0, 1)};
-}
-
-int findHeat(int roundId, int heatSeqno)
-{
-    const StatementResult result = DatabaseConnection::instance()->run(
-        QStringLiteral("SELECT heats.id FROM heats"
-                       " WHERE heats.round = CAST(? AS bigint)"
-                       " AND heats.seqno = CAST(? AS bigint)"),
-        {unsignedBound(roundId), unsignedBound(heatSeqno)});
-    return intAt(result, 0, 0);
-}
 
 // The first person of each participation of the heat, in lane order. The
 // views are the competition database's own, so only their shared columns are
@@ -123,18 +88,16 @@ QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqn
     if (competitionId == 0)
         return kNotFound;
 
-    // All three look-ups run; a missing one reads as id 0 further down.
-    const NamedRow event = findEvent(competitionId, eventSeqno);
-    const NamedRow round = findRound(event.id, roundSeqno);
-    const int heatId = findHeat(round.id, heatSeqno);
-    if (event.id == 0 || round.id == 0 || heatId == 0)
+    const HeatInCompetition heat =
+        findHeatInCompetition(competitionId, eventSeqno, roundSeqno, heatSeqno);
+    if (!heat.isFound())
         return kNotFound;
 
     QString reply = srpFormat
-        ? srpHeader(eventSeqno, roundSeqno, heatSeqno, event.name, round.name)
-        : slrHeader(eventSeqno, roundSeqno, heatSeqno, requestField, round.name);
+        ? srpHeader(eventSeqno, roundSeqno, heatSeqno, heat.eventName, heat.roundName)
+        : slrHeader(eventSeqno, roundSeqno, heatSeqno, requestField, heat.roundName);
 
-    const StatementResult participants = findParticipants(heatId);
+    const StatementResult participants = findParticipants(heat.heatId);
     for (qsizetype row = 0; row < participants.size(); ++row)
         reply += srpFormat ? srpParticipantLine(participants, row)
                            : slrParticipantLine(participants, row);
