@@ -38,8 +38,7 @@ const QString TestCompetitionCatalog::kAll = QStringLiteral("<alle>");
 void TestCompetitionCatalog::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestCompetitionCatalog::init()

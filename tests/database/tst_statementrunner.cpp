@@ -27,8 +27,7 @@ private Q_SLOTS:
 void TestStatementRunner::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestStatementRunner::init()

@@ -83,8 +83,7 @@ const QString kNotFoundIrq = QStringLiteral(",,, (0)\r");
 void TestCompetitor::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestCompetitor::init()

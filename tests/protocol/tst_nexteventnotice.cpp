@@ -34,8 +34,7 @@ private:
 void TestNextEventNotice::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestNextEventNotice::init()

@@ -90,8 +90,7 @@ QString joinedByCr(const QStringList &lines)
 void TestResultsIntake::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestResultsIntake::init()

@@ -131,6 +131,24 @@ char *toString(const Heat &heat)
                                     QString::number(heat.heat)));
 }
 
+// One step operation ("first", "last", "previous" or "next") from the current
+// heat; outputs left alone read -1.
+Heat stepFrom(HytekEngine &engine, const QString &operation, const Heat &current)
+{
+    Heat found;
+    if (operation == QLatin1String("first"))
+        engine.firstScheduledHeat(found.event, found.round, found.heat);
+    else if (operation == QLatin1String("last"))
+        engine.lastScheduledHeat(found.event, found.round, found.heat);
+    else if (operation == QLatin1String("previous"))
+        engine.previousScheduledHeat(current.event, current.round, current.heat, found.event,
+                                     found.round, found.heat);
+    else
+        engine.nextScheduledHeat(current.event, current.round, current.heat, found.event,
+                                 found.round, found.heat);
+    return found;
+}
+
 const Heat kUntouched{};
 
 } // namespace
@@ -138,8 +156,7 @@ const Heat kUntouched{};
 void TestSchedule::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestSchedule::init()
@@ -274,9 +291,7 @@ void TestSchedule::eventTypeWithoutFieldTypeIsTimed()
     m_selection.sessionId = kMorning;
     QCOMPARE(m_engine.scheduleReply(), kHeats1 + kHeats2 + kDecathlon100 + k200Star + k200Dashes);
 
-    Heat first;
-    m_engine.firstScheduledHeat(first.event, first.round, first.heat);
-    QCOMPARE(first, (Heat{1, 1, 1}));
+    QCOMPARE(stepFrom(m_engine, QStringLiteral("first"), Heat{}), (Heat{1, 1, 1}));
 }
 
 void TestSchedule::namesGoOutUnchangedButForDashes_data()
@@ -390,18 +405,7 @@ void TestSchedule::steps()
     m_selection.competitionId = competition;
     m_selection.sessionId = session;
     DatabaseComplaints complaints;
-    Heat found;
-    if (operation == QLatin1String("first"))
-        m_engine.firstScheduledHeat(found.event, found.round, found.heat);
-    else if (operation == QLatin1String("last"))
-        m_engine.lastScheduledHeat(found.event, found.round, found.heat);
-    else if (operation == QLatin1String("previous"))
-        m_engine.previousScheduledHeat(current.event, current.round, current.heat, found.event,
-                                       found.round, found.heat);
-    else
-        m_engine.nextScheduledHeat(current.event, current.round, current.heat, found.event,
-                                   found.round, found.heat);
-    QCOMPARE(found, expected);
+    QCOMPARE(stepFrom(m_engine, operation, current), expected);
     QCOMPARE(complaints.list(), QStringList());
 }
 
@@ -434,18 +438,7 @@ void TestSchedule::stepsFollowHeatTimesListFollowsRounds()
     QFETCH(Heat, current);
     QFETCH(Heat, expected);
 
-    Heat found;
-    if (operation == QLatin1String("first"))
-        m_engine.firstScheduledHeat(found.event, found.round, found.heat);
-    else if (operation == QLatin1String("last"))
-        m_engine.lastScheduledHeat(found.event, found.round, found.heat);
-    else if (operation == QLatin1String("previous"))
-        m_engine.previousScheduledHeat(current.event, current.round, current.heat, found.event,
-                                       found.round, found.heat);
-    else
-        m_engine.nextScheduledHeat(current.event, current.round, current.heat, found.event,
-                                   found.round, found.heat);
-    QCOMPARE(found, expected);
+    QCOMPARE(stepFrom(m_engine, operation, current), expected);
 }
 
 void TestSchedule::dispatcherAnswersScheduleRequests_data()

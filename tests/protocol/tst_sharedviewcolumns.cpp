@@ -75,8 +75,7 @@ void TestSharedViewColumns::initTestCase()
     QVERIFY(TestDatabase::execAsSuperuser(QString::fromUtf8(kViewsWithSharedColumnsOnly)));
     QVERIFY(TestDatabase::clear());
     QVERIFY(TestDatabase::exec(QString::fromUtf8(kMeetings)));
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
     m_selection.competitionId = 1;
 }
 

@@ -90,8 +90,7 @@ INSERT INTO participants (participation, competitor, seqno) VALUES
 void TestStartList::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    TestDatabase::connectProgram();
-    QVERIFY(DatabaseConnection::instance()->database().isOpen());
+    QVERIFY(TestDatabase::connectProgram());
 }
 
 void TestStartList::init()

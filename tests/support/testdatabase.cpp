@@ -86,7 +86,7 @@ bool clear()
         "competitions CASCADE"));
 }
 
-void connectProgram()
+bool connectProgram()
 {
     DatabaseConnection *connection = DatabaseConnection::instance();
     connection->setDatabaseName(QStringLiteral("velmora"));
@@ -94,6 +94,7 @@ void connectProgram()
     connection->setPassword(QStringLiteral("wirf"));
     connection->setPort(port());
     connection->setHost(QStringLiteral("127.0.0.1"));
+    return connection->database().isOpen();
 }
 
 bool cluster(const QString &command)

@@ -24,8 +24,9 @@ QStringList rows(const QString &sql);
 // Empties every table of the competition database.
 bool clear();
 
-// Points the program's DatabaseConnection at the test cluster and opens it.
-void connectProgram();
+// Points the program's DatabaseConnection at the test cluster and opens it;
+// true when the connection is open.
+bool connectProgram();
 
 // Runs scripts/pg-cluster.sh with the cluster's directory: "stop", "start", "restart".
 bool cluster(const QString &command);
