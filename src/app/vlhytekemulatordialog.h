@@ -2,6 +2,7 @@
 
 #include "database/competitionselection.h"
 #include "database/competitionslistmodel.h"
+#include "database/databaseconnection.h"
 #include "database/sessionslistmodel.h"
 #include "discovery/serverslistmodel.h"
 #include "protocol/hytekengine.h"
@@ -126,7 +127,7 @@ private:
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayIconMenu = nullptr;
     SerialComThread *serialThread = nullptr;   // child; its destructor ends and waits for the loop
-    HytekEngine hytekEngine{this};
+    HytekEngine hytekEngine{this, DatabaseConnection::instance()};
     bool trayAvailable = false;
     bool quitting = false;
     bool serverRowsShifting = false;

@@ -9,27 +9,15 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "statementrunner.h"
+
 #include <memory>
-
-// The outcome of one statement, its rows read completely, so a caller may run
-// further statements while it walks them.
-struct StatementResult
-{
-    bool ok = false;             // the statement ran
-    QList<QVariantList> rows;    // every row, columns in select order; NULL as an invalid QVariant
-
-    bool isEmpty() const { return rows.isEmpty(); }
-    qsizetype size() const { return rows.size(); }
-    // The value at row and column; an invalid QVariant (reads as 0 or empty)
-    // when there is no such row or column.
-    QVariant value(qsizetype row, qsizetype column) const;
-};
 
 // The one PostgreSQL connection of the process and its settings. It opens on
 // demand: every statement goes through run(), which opens a closed connection
 // first. Every wait on the server is bounded, as the window and the serial
 // line wait with it.
-class DatabaseConnection final
+class DatabaseConnection final : public StatementRunner
 {
 public:
     static DatabaseConnection *instance();
@@ -49,7 +37,7 @@ public:
     // kReopenPauseMs of a failed open no new attempt is made. A failed statement
     // gives ok == false and no rows. Values must match the placeholders in
     // number.
-    StatementResult run(const QString &sql, const QVariantList &values = {});
+    StatementResult run(const QString &sql, const QVariantList &values = {}) override;
 
     QString hostName() const { return m_hostName; }
     QString userName() const { return m_userName; }

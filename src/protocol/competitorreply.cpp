@@ -1,7 +1,7 @@
 #include "hytekengine.h"
 
 #include "database/competitionselection.h"
-#include "database/databaseconnection.h"
+#include "database/statementrunner.h"
 #include "replyvalues.h"
 
 using namespace ReplyValues;
@@ -41,15 +41,15 @@ QString storedGenderFor(const QString &genderHint)
     return QString();
 }
 
-StatementResult findCompetitors(int competitionId, quint32 competitorNumber,
+StatementResult findCompetitors(StatementRunner &db, int competitionId, quint32 competitorNumber,
                                 const QString &genderHint)
 {
     const QVariant number(static_cast<qint64>(competitorNumber));
     const QString gender = storedGenderFor(genderHint);
     if (gender.isEmpty())
-        return DatabaseConnection::instance()->run(
+        return db.run(
             kLookupAnyGender, {unsignedBound(competitionId), number, number});
-    return DatabaseConnection::instance()->run(
+    return db.run(
         kLookupOneGender, {unsignedBound(competitionId), number, number, gender});
 }
 
@@ -86,7 +86,7 @@ QString HytekEngine::competitorReply(quint32 competitorNumber, const QString &ge
 
     // Without a match (or when the statement fails) the line is built from
     // empty values, as the timing system expects an answer in any case.
-    const StatementResult competitors = findCompetitors(competitionId, competitorNumber, genderHint);
+    const StatementResult competitors = findCompetitors(*m_runner, competitionId, competitorNumber, genderHint);
     if (irqFormat && competitors.size() > 1)
         return kAmbiguous;
     return irqFormat ? irqLine(competitors) : idmLine(competitors);

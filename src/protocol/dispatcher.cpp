@@ -190,8 +190,9 @@ void logCommand(const Command &command, const QString &data)
 
 } // namespace
 
-HytekEngine::HytekEngine(const CompetitionSelection *selection, QObject *parent)
-    : QObject(parent), m_selection(selection)
+HytekEngine::HytekEngine(const CompetitionSelection *selection, StatementRunner *runner,
+                         QObject *parent)
+    : QObject(parent), m_selection(selection), m_runner(runner)
 {
 }
 

@@ -4,13 +4,12 @@
 
 using namespace ReplyValues;
 
-HeatInCompetition findHeatInCompetition(int competitionId, int eventSeqno, int roundSeqno,
+HeatInCompetition findHeatInCompetition(StatementRunner &db, int competitionId, int eventSeqno, int roundSeqno,
                                         int heatSeqno)
 {
-    DatabaseConnection *db = DatabaseConnection::instance();
     HeatInCompetition heat;
 
-    const StatementResult event = db->run(
+    const StatementResult event = db.run(
         QStringLiteral("SELECT events.id, events.name FROM events"
                        " WHERE events.competition = CAST(? AS bigint)"
                        " AND events.seqno = CAST(? AS bigint)"),
@@ -18,7 +17,7 @@ HeatInCompetition findHeatInCompetition(int competitionId, int eventSeqno, int r
     heat.eventId = intAt(event, 0, 0);
     heat.eventName = textAt(event, 0, 1);
 
-    const StatementResult round = db->run(
+    const StatementResult round = db.run(
         QStringLiteral("SELECT rounds.id, rounds.name FROM rounds"
                        " WHERE rounds.event = CAST(? AS bigint)"
                        " AND rounds.seqno = CAST(? AS bigint)"),
@@ -26,7 +25,7 @@ HeatInCompetition findHeatInCompetition(int competitionId, int eventSeqno, int r
     heat.roundId = intAt(round, 0, 0);
     heat.roundName = textAt(round, 0, 1);
 
-    const StatementResult found = db->run(
+    const StatementResult found = db.run(
         QStringLiteral("SELECT heats.id FROM heats"
                        " WHERE heats.round = CAST(? AS bigint)"
                        " AND heats.seqno = CAST(? AS bigint)"),

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class StatementRunner;
+
 // A heat as the timing system names it (event, round and heat number), found
 // in one competition. The three look-ups always all run; one that finds
 // nothing reads as id 0 and the empty name.
@@ -17,5 +19,5 @@ struct HeatInCompetition
 };
 
 // Numbers are taken as unsigned 32-bit values, so a negative one matches nothing.
-HeatInCompetition findHeatInCompetition(int competitionId, int eventSeqno, int roundSeqno,
+HeatInCompetition findHeatInCompetition(StatementRunner &db, int competitionId, int eventSeqno, int roundSeqno,
                                         int heatSeqno);

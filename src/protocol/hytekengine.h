@@ -5,6 +5,7 @@
 #include <QString>
 
 class CompetitionSelection;
+class StatementRunner;
 
 // The meeting-management side of the Hytek protocol: takes framed request
 // packets, answers them from the competition database and stores results.
@@ -15,7 +16,9 @@ class HytekEngine final : public QObject
     Q_DISABLE_COPY_MOVE(HytekEngine)
 
 public:
-    explicit HytekEngine(const CompetitionSelection *selection, QObject *parent = nullptr);
+    // Every statement goes through runner, which outlives the engine.
+    HytekEngine(const CompetitionSelection *selection, StatementRunner *runner,
+                QObject *parent = nullptr);
 
     // Reply writer: frames one reply (with the checksum when asked) and emits it.
     void sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum);
@@ -55,4 +58,5 @@ Q_SIGNALS:
 
 private:
     const CompetitionSelection *m_selection = nullptr;
+    StatementRunner *m_runner = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "hytekengine.h"
 
 #include "database/competitionselection.h"
-#include "database/databaseconnection.h"
+#include "database/statementrunner.h"
 #include "logging.h"
 #include "packet.h"
 
@@ -22,8 +22,7 @@ bool HytekEngine::announceNextEvent(const QString &data)
         return false;
     }
 
-    DatabaseConnection *db = DatabaseConnection::instance();
-    const StatementResult heat = db->run(
+    const StatementResult heat = m_runner->run(
         QStringLiteral("SELECT heats.id FROM heats, rounds, events "
                        "WHERE heats.round = rounds.id AND rounds.event = events.id "
                        "AND events.competition = CAST(? AS integer) "
@@ -37,7 +36,7 @@ bool HytekEngine::announceNextEvent(const QString &data)
     }
 
     const QString heatId = QString::number(heat.value(0, 0).toUInt());
-    return db->run(QStringLiteral("INSERT INTO whatishappening (type, data) "
+    return m_runner->run(QStringLiteral("INSERT INTO whatishappening (type, data) "
                                   "VALUES ('zentravik next event', ?)"),
                    {QStringLiteral("%1;%2").arg(heatId, QStringLiteral("hytek emulator"))})
         .ok;

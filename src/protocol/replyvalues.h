@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/databaseconnection.h"
+#include "database/statementrunner.h"
 
 #include <QDate>
 #include <QString>

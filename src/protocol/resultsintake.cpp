@@ -1,7 +1,7 @@
 #include "hytekengine.h"
 
 #include "database/competitionselection.h"
-#include "database/databaseconnection.h"
+#include "database/statementrunner.h"
 #include "heatlookup.h"
 #include "logging.h"
 #include "packet.h"
@@ -108,19 +108,19 @@ QVariant windValue(const QString &windText)
     return QVariant();
 }
 
-int lookUpId(const QString &sql, const QVariantList &values)
+int lookUpId(StatementRunner &db, const QString &sql, const QVariantList &values)
 {
-    return DatabaseConnection::instance()->run(sql, values).value(0, 0).toInt();
+    return db.run(sql, values).value(0, 0).toInt();
 }
 
 // Bibs are text in the database and may hold letters or be empty: only bibs
 // that are numbers are compared, so one odd bib cannot break the heat.
-int findParticipation(const QString &bibText, int heatId)
+int findParticipation(StatementRunner &db, const QString &bibText, int heatId)
 {
     const QString bib = bibText.trimmed();
     if (!isDigits(bib))
         return 0;
-    return lookUpId(
+    return lookUpId(db,
         QStringLiteral("SELECT participations_id FROM _participants "
                        "WHERE participations_heat = CAST(? AS integer) "
                        "AND (CASE WHEN competitors_bib ~ '^[[:space:]]*[0-9]+[[:space:]]*$' "
@@ -140,14 +140,13 @@ struct HeatOfResults
 
 // Runs the statements of one result line, each on its own. False when the
 // result or its lane could not be stored.
-bool storeResultLine(const HeatOfResults &heat, const QStringList &fields,
+bool storeResultLine(StatementRunner &db, const HeatOfResults &heat, const QStringList &fields,
                      const FieldPositions &positions)
 {
-    DatabaseConnection *db = DatabaseConnection::instance();
     const QString bibText = fields.at(positions.bib);
     const QString timeText = fields.at(positions.time);
 
-    const int participationId = findParticipation(bibText, heat.heatId);
+    const int participationId = findParticipation(db, bibText, heat.heatId);
     if (participationId == 0) {
         qCWarning(lcProtocol).nospace()
             << "results of heat " << heat.heatId << " (event " << heat.eventNumber << ", round "
@@ -156,19 +155,19 @@ bool storeResultLine(const HeatOfResults &heat, const QStringList &fields,
     }
 
     const bool stored =
-        db->run(QStringLiteral("SELECT photofinishresult(CAST(? AS integer), CAST(? AS numeric), "
+        db.run(QStringLiteral("SELECT photofinishresult(CAST(? AS integer), CAST(? AS numeric), "
                                "CAST(? AS numeric), CAST(? AS varchar), CAST(? AS smallint), "
                                "CAST(? AS varchar), 0)"),
                 {participationId, timeAsDecimalText(timeText), heat.wind, kSystemName, 1,
                  timingKind(timeText)})
             .ok;
-    db->run(QStringLiteral("SELECT zentraviklogheat(CAST(? AS integer), CAST(? AS varchar))"),
+    db.run(QStringLiteral("SELECT zentraviklogheat(CAST(? AS integer), CAST(? AS varchar))"),
             {participationId, kSystemName});
 
     bool laneStored = true;
     const quint32 lane = positions.lane >= 0 ? fields.at(positions.lane).toUInt() : 0;
     if (lane != 0) {
-        laneStored = db->run(QStringLiteral("UPDATE participations SET laneorder = CAST(? AS integer), "
+        laneStored = db.run(QStringLiteral("UPDATE participations SET laneorder = CAST(? AS integer), "
                                             "initialorder = CAST(? AS integer) "
                                             "WHERE id = CAST(? AS integer)"),
                              {lane, lane, participationId})
@@ -209,7 +208,7 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     heat.heatNumber = header.at(2).toUInt();
     heat.wind = windValue(header.at(positions.headerWind));
     const HeatInCompetition found =
-        findHeatInCompetition(competitionId, static_cast<int>(heat.eventNumber),
+        findHeatInCompetition(*m_runner, competitionId, static_cast<int>(heat.eventNumber),
                               static_cast<int>(heat.roundNumber), static_cast<int>(heat.heatNumber));
     heat.heatId = found.isFound() ? found.heatId : 0;
     if (heat.heatId == 0) {
@@ -224,12 +223,12 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
         const QStringList fields = HytekPacket::splitFields(lines.at(i));
         if (fields.size() <= positions.time)
             continue;
-        if (!storeResultLine(heat, fields, positions))
+        if (!storeResultLine(*m_runner, heat, fields, positions))
             allStored = false;
     }
 
     const bool noticeWritten =
-        DatabaseConnection::instance()
+        m_runner
             ->run(QStringLiteral("INSERT INTO whatishappening (type, data) VALUES ('zentravik results', ?)"),
                   {QStringLiteral("%1;%2").arg(QString::number(heat.heatId), kSystemName)})
             .ok;

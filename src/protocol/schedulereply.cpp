@@ -1,7 +1,7 @@
 #include "hytekengine.h"
 
 #include "database/competitionselection.h"
-#include "database/databaseconnection.h"
+#include "database/statementrunner.h"
 #include "replyvalues.h"
 
 #include <QHash>
@@ -66,15 +66,15 @@ bool belongsToCombinedEvent(const StatementResult &rows, qsizetype row)
 
 // The schedule of the chosen competition and, when one is chosen, session.
 // A failed statement reads as an empty schedule.
-StatementResult scheduleRows(const CompetitionSelection &selection, Ordering ordering)
+StatementResult scheduleRows(StatementRunner &db, const CompetitionSelection &selection,
+                             Ordering ordering)
 {
     const int competitionId = selection.currentCompetitionId();
     const int sessionId = selection.currentSessionId();
     const bool steps = ordering == Ordering::Steps;
     if (sessionId == 0)
-        return DatabaseConnection::instance()->run(steps ? kStepStatement : kListStatement,
-                                                   {unsignedBound(competitionId)});
-    return DatabaseConnection::instance()->run(
+        return db.run(steps ? kStepStatement : kListStatement, {unsignedBound(competitionId)});
+    return db.run(
         steps ? kStepStatementInSession : kListStatementInSession,
         {unsignedBound(competitionId), unsignedBound(sessionId)});
 }
@@ -86,6 +86,8 @@ StatementResult scheduleRows(const CompetitionSelection &selection, Ordering ord
 class Eligibility final
 {
 public:
+    explicit Eligibility(StatementRunner &db) : m_db(db) {}
+
     bool isEligible(const StatementResult &rows, qsizetype row)
     {
         const int disciplineType = intAt(rows, row, DisciplineType);
@@ -99,15 +101,16 @@ public:
 
 private:
     // No row, NULL or a failed look-up count as a track discipline.
-    static bool isFieldDiscipline(int eventTypeId)
+    bool isFieldDiscipline(int eventTypeId)
     {
-        const StatementResult result = DatabaseConnection::instance()->run(
+        const StatementResult result = m_db.run(
             QStringLiteral("SELECT fieldtype FROM eventtypes WHERE id = CAST(? AS bigint)"),
             {unsignedBound(eventTypeId)});
         const QString fieldType = textAt(result, 0, 0);
         return fieldType.startsWith(QLatin1Char('V')) || fieldType.startsWith(QLatin1Char('H'));
     }
 
+    StatementRunner &m_db;
     QHash<int, bool> m_fieldDiscipline;
 };
 
@@ -146,8 +149,8 @@ QString HytekEngine::scheduleReply()
     if (!m_selection || m_selection->currentCompetitionId() == 0)
         return QString();
 
-    const StatementResult rows = scheduleRows(*m_selection, Ordering::List);
-    Eligibility eligibility;
+    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::List);
+    Eligibility eligibility(*m_runner);
     QString reply;
     for (qsizetype row = 0; row < rows.size(); ++row) {
         if (eligibility.isEligible(rows, row))
@@ -161,8 +164,8 @@ void HytekEngine::firstScheduledHeat(int &eventOut, int &roundOut, int &heatOut)
     if (!m_selection || m_selection->currentCompetitionId() == 0)
         return;
 
-    const StatementResult rows = scheduleRows(*m_selection, Ordering::Steps);
-    Eligibility eligibility;
+    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
+    Eligibility eligibility(*m_runner);
     for (qsizetype row = 0; row < rows.size(); ++row) {
         if (eligibility.isEligible(rows, row)) {
             writeHeat(heatAt(rows, row), eventOut, roundOut, heatOut);
@@ -176,8 +179,8 @@ void HytekEngine::lastScheduledHeat(int &eventOut, int &roundOut, int &heatOut)
     if (!m_selection || m_selection->currentCompetitionId() == 0)
         return;
 
-    const StatementResult rows = scheduleRows(*m_selection, Ordering::Steps);
-    Eligibility eligibility;
+    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
+    Eligibility eligibility(*m_runner);
     for (qsizetype row = rows.size() - 1; row >= 0; --row) {
         if (eligibility.isEligible(rows, row)) {
             writeHeat(heatAt(rows, row), eventOut, roundOut, heatOut);
@@ -195,8 +198,8 @@ void HytekEngine::previousScheduledHeat(int currentEvent, int currentRound, int 
     // The last eligible heat before the current one; the last of the whole
     // schedule when the current heat is not in it.
     const HeatNumbers current{currentEvent, currentRound, currentHeat};
-    const StatementResult rows = scheduleRows(*m_selection, Ordering::Steps);
-    Eligibility eligibility;
+    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
+    Eligibility eligibility(*m_runner);
     std::optional<HeatNumbers> previous;
     for (qsizetype row = 0; row < rows.size(); ++row) {
         const HeatNumbers heat = heatAt(rows, row);
@@ -217,8 +220,8 @@ void HytekEngine::nextScheduledHeat(int currentEvent, int currentRound, int curr
 
     // Nothing follows a heat that is not in the schedule.
     const HeatNumbers current{currentEvent, currentRound, currentHeat};
-    const StatementResult rows = scheduleRows(*m_selection, Ordering::Steps);
-    Eligibility eligibility;
+    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
+    Eligibility eligibility(*m_runner);
     qsizetype row = 0;
     while (row < rows.size() && !(heatAt(rows, row) == current))
         ++row;

@@ -1,7 +1,7 @@
 #include "hytekengine.h"
 
 #include "database/competitionselection.h"
-#include "database/databaseconnection.h"
+#include "database/statementrunner.h"
 #include "heatlookup.h"
 #include "replyvalues.h"
 
@@ -19,9 +19,9 @@ const QString kLineEnd = QStringLiteral("\r");
 // with the same person; DISTINCT ON keeps one line per participation, with the
 // bib of this competition. A runner without a licence keeps his line (bib and
 // lane) rather than vanishing from the start list.
-StatementResult findParticipants(int heatId)
+StatementResult findParticipants(StatementRunner &db, int heatId)
 {
-    return DatabaseConnection::instance()->run(
+    return db.run(
         QStringLiteral("SELECT DISTINCT ON (p.participations_laneorder, p.participations_id)"
                        " p.participations_laneorder, p.competitors_bib, c.athletes_firstname,"
                        " c.athletes_lastname, c.athletes_birthdate, c.teams_name, p.participations_id"
@@ -89,7 +89,7 @@ QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqn
         return kNotFound;
 
     const HeatInCompetition heat =
-        findHeatInCompetition(competitionId, eventSeqno, roundSeqno, heatSeqno);
+        findHeatInCompetition(*m_runner, competitionId, eventSeqno, roundSeqno, heatSeqno);
     if (!heat.isFound())
         return kNotFound;
 
@@ -97,7 +97,7 @@ QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqn
         ? srpHeader(eventSeqno, roundSeqno, heatSeqno, heat.eventName, heat.roundName)
         : slrHeader(eventSeqno, roundSeqno, heatSeqno, requestField, heat.roundName);
 
-    const StatementResult participants = findParticipants(heat.heatId);
+    const StatementResult participants = findParticipants(*m_runner, heat.heatId);
     for (qsizetype row = 0; row < participants.size(); ++row)
         reply += srpFormat ? srpParticipantLine(participants, row)
                            : slrParticipantLine(participants, row);

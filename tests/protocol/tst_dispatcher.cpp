@@ -1,6 +1,7 @@
 #include "protocol/hytekengine.h"
 
 #include "database/competitionselection.h"
+#include "database/databaseconnection.h"
 #include "pseudoterminal.h"
 #include "serial/serialcomthread.h"
 #include "testdatabase.h"
@@ -288,7 +289,7 @@ void TestDispatcher::dispatchWithNothingChosen()
     QFETCH(LogCheck, logCheck);
 
     FixedSelection nothingChosen;
-    HytekEngine engine(&nothingChosen);
+    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
     ProtocolLogCapture log;
 
     QCOMPARE(repliesTo(engine, packet), expectedReplies);
@@ -317,7 +318,7 @@ void TestDispatcher::dispatchWithNothingChosen()
 void TestDispatcher::scheduleFactsCarryTheCurrentTime()
 {
     FixedSelection nothingChosen;
-    HytekEngine engine(&nothingChosen);
+    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
     ProtocolLogCapture log;
 
     const QDateTime before = QDateTime::currentDateTime();
@@ -340,7 +341,7 @@ void TestDispatcher::scheduleFactsCarryTheCurrentTime()
 void TestDispatcher::droppedPacketDoesNotDisturbTheNext()
 {
     FixedSelection nothingChosen;
-    HytekEngine engine(&nothingChosen);
+    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
 
     QCOMPARE(repliesTo(engine, request("SLM", "1,1")), QByteArrayList());
     QCOMPARE(repliesTo(engine, QByteArray("\x01HFL\x04")), QByteArrayList());
@@ -412,7 +413,7 @@ void TestDispatcher::requestsReachTheRightHeatAndCompetitor()
     FixedSelection meeting;
     meeting.competitionId = createMeeting();
     QVERIFY(meeting.competitionId != 0);
-    HytekEngine engine(&meeting);
+    HytekEngine engine(&meeting, DatabaseConnection::instance());
 
     const QByteArray answer = onlyReplyTo(engine, packet);
     QCOMPARE(answer, onlyReplyTo(engine, sameAs));
@@ -439,7 +440,7 @@ void TestDispatcher::nextEventIsNeverAnswered()
     FixedSelection meeting;
     meeting.competitionId = createMeeting();
     QVERIFY(meeting.competitionId != 0);
-    HytekEngine engine(&meeting);
+    HytekEngine engine(&meeting, DatabaseConnection::instance());
     ProtocolLogCapture log;
 
     QCOMPARE(repliesTo(engine, request("NXE", data)), QByteArrayList());
@@ -456,7 +457,7 @@ void TestDispatcher::answersOverARealSerialLine()
     SerialComThread line;
     line.start();
     FixedSelection nothingChosen;
-    HytekEngine engine(&nothingChosen);
+    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
     connect(&line, &SerialComThread::new_packet, &engine, &HytekEngine::onHytekCommand);
     connect(&engine, &HytekEngine::replyPacket, &line, &SerialComThread::writePacket);
 

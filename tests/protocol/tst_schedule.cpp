@@ -33,7 +33,7 @@ private Q_SLOTS:
 
 private:
     TestSelection m_selection;
-    HytekEngine m_engine{&m_selection};
+    HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 
 namespace {

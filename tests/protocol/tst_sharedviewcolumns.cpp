@@ -21,7 +21,7 @@ private Q_SLOTS:
 
 private:
     ChosenCompetition m_selection;
-    HytekEngine m_engine{&m_selection};
+    HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 
 namespace {
