@@ -1,3 +1,4 @@
+#include "logfile.h"
 #include "programentry.h"
 #include "terminationsignals.h"
 #include "vlhytekemulatordialog.h"
@@ -23,6 +24,14 @@ void print(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// Gives the application its names, which choose the data folder of the log
+// file and the settings file.
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-hytek"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -43,6 +52,14 @@ int main(int argc, char **argv)
     }
 
     QApplication application(argc, argv);
+    nameApplication();
+    RotatingLogFile logFile(request.logFile.isEmpty() ? RotatingLogFile::defaultPath()
+                                                      : request.logFile);
+    // Without its file the program still runs, with the log on standard error.
+    if (!logFile.open())
+        print(stderr, QStringLiteral("velmora-hytek: cannot write the log file %1: %2\n")
+                          .arg(logFile.path(), logFile.errorString()));
+    const LogFileTee logTee(&logFile);
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
     dialog.setWindowFlags(mainDialogWindowFlags());
     const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });

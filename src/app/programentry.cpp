@@ -78,6 +78,12 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                        "whenever the competition lists change."),
         QStringLiteral("file"));
     parser.addOption(screenshotOption);
+    const QCommandLineOption logFileOption(
+        QStringLiteral("log-file"),
+        QStringLiteral("Writes the log to this file instead of velmora-hytek.log in the\n"
+                       "application's data folder (older parts kept as .1, .2, ...)."),
+        QStringLiteral("path"));
+    parser.addOption(logFileOption);
     parser.addOptions(qtOwnOptions());
 
     CommandLineRequest request;
@@ -107,6 +113,7 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     }
     request.serialPorts = parser.values(portOption);
     request.windowPicture = parser.value(screenshotOption);
+    request.logFile = parser.value(logFileOption);
     return request;
 }
 

@@ -18,6 +18,7 @@ struct CommandLineRequest
     Action action = Action::Run;
     QStringList serialPorts; // --port, in the order given
     QString windowPicture;   // --screenshot
+    QString logFile;         // --log-file; empty: the default place
     QString text;            // help, version or error text, ending with a newline
 };
 

@@ -56,11 +56,22 @@ void DatabaseConnection::open()
                  QString::number(kStatementTimeoutMs)));
     if (m_database.open()) {
         m_sinceFailedOpen.invalidate();
+        reportReachable(true);
         return;
     }
     m_sinceFailedOpen.start();
-    qCDebug(lcDatabase) << "cannot open the database" << m_hostName << m_port
-                        << m_database.lastError().text();
+    qCWarning(lcDatabase) << "cannot open the database" << m_hostName << m_port
+                          << m_database.lastError().text();
+    reportReachable(false);
+}
+
+void DatabaseConnection::reportReachable(bool reachable)
+{
+    if (m_reportedReachable == reachable)
+        return;
+    m_reportedReachable = reachable;
+    if (m_reachabilityListener)
+        m_reachabilityListener(reachable);
 }
 
 QSqlDatabase DatabaseConnection::database()
@@ -73,6 +84,8 @@ QSqlDatabase DatabaseConnection::database()
 void DatabaseConnection::setHost(const QString &hostName)
 {
     m_hostName = hostName;
+    // Another server: its first open is news whatever the last one gave.
+    m_reportedReachable.reset();
     open();
 }
 
@@ -93,7 +106,7 @@ StatementResult DatabaseConnection::run(const QString &sql, const QVariantList &
         return result;
     // The server went away under an open handle (restarted, cable pulled and
     // back): one fresh connection, one more attempt.
-    qCDebug(lcDatabase) << "connection lost, reconnecting";
+    qCWarning(lcDatabase) << "connection lost, reconnecting";
     open();
     if (m_database.isOpen())
         execute(sql, values, result);
@@ -119,7 +132,7 @@ bool DatabaseConnection::execute(const QString &sql, const QVariantList &values,
         auto prepared = std::make_shared<QSqlQuery>(m_database);
         prepared->setForwardOnly(true);
         if (!prepared->prepare(sql)) {
-            qCDebug(lcDatabase) << "statement refused:" << prepared->lastError().text() << sql;
+            qCWarning(lcDatabase) << "statement refused:" << prepared->lastError().text() << sql;
             m_prepared.remove(sql);
             return false;
         }
@@ -131,12 +144,12 @@ bool DatabaseConnection::execute(const QString &sql, const QVariantList &values,
     // A kept statement still holds the values of its last run; with fewer
     // values now, the missing ones would silently be the old ones.
     if (query->boundValues().size() != values.size()) {
-        qCDebug(lcDatabase) << "statement given" << values.size() << "values instead of"
+        qCWarning(lcDatabase) << "statement given" << values.size() << "values instead of"
                             << query->boundValues().size() << sql;
         return false;
     }
     if (!query->exec()) {
-        qCDebug(lcDatabase) << "statement failed:" << query->lastError().text() << sql;
+        qCWarning(lcDatabase) << "statement failed:" << query->lastError().text() << sql;
         return false;
     }
 

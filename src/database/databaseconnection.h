@@ -11,7 +11,9 @@
 
 #include "statementrunner.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The one PostgreSQL connection of the process and its settings. It opens on
 // demand: every statement goes through run(), which opens a closed connection
@@ -38,6 +40,14 @@ public:
     // gives ok == false and no rows. Values must match the placeholders in
     // number.
     StatementResult run(const QString &sql, const QVariantList &values = {}) override;
+
+    // Called on the connection's own thread each time an open succeeds after a
+    // failure or fails after a success (the first open always reports), so the
+    // operator sees when the server went away and came back.
+    void setReachabilityListener(std::function<void(bool reachable)> listener)
+    {
+        m_reachabilityListener = std::move(listener);
+    }
 
     QString hostName() const { return m_hostName; }
     QString userName() const { return m_userName; }
@@ -71,6 +81,7 @@ private:
     bool ensureOpen();
     bool execute(const QString &sql, const QVariantList &values, StatementResult &result);
     bool connectionIsAlive();
+    void reportReachable(bool reachable);
 
     QSqlDatabase m_database;
     QElapsedTimer m_sinceFailedOpen;   // valid while the last open failed
@@ -81,4 +92,6 @@ private:
     int m_port = 5432;
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    std::function<void(bool)> m_reachabilityListener;
+    std::optional<bool> m_reportedReachable;
 };

@@ -40,6 +40,7 @@ void SerialComThread::openPort(const QString &portName, qint32 baudRate)
     port = new QSerialPort;
     port->setPortName(portName);
     if (!port->open(QIODevice::ReadWrite)) {
+        qCWarning(lcSerial) << "cannot open serial port" << portName << ':' << port->errorString();
         // The closed port stays until the next choice; writes are dropped.
         Q_EMIT serial_port_opened(false);
         return;
