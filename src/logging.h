@@ -8,3 +8,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcSerial)
 Q_DECLARE_LOGGING_CATEGORY(lcProtocol)
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 Q_DECLARE_LOGGING_CATEGORY(lcDiscovery)
+// What the operator's activity list shows, one line per event.
+Q_DECLARE_LOGGING_CATEGORY(lcActivity)

@@ -60,7 +60,11 @@ void whoAreYou(HytekEngine &engine, const QString &)
 
 void questionForSchedule(HytekEngine &engine, const QString &)
 {
-    engine.sendReply(QStringLiteral("SCR"), engine.scheduleReply(), false);
+    const QString schedule = engine.scheduleReply();
+    engine.sendReply(QStringLiteral("SCR"), schedule, false);
+    Q_EMIT engine.commandOutcome(
+        HytekEngine::tr("Schedule sent, %1 heats").arg(QString::number(schedule.count(QStringLiteral("\r\n")))),
+        ActivitySeverity::Info);
 }
 
 void scheduleFacts(HytekEngine &engine, const QString &)
@@ -214,6 +218,12 @@ void HytekEngine::onHytekCommand(const QByteArray &command)
     known->handle(*this, data);
     if (known->logMoment == LogMoment::AfterHandler)
         logCommand(*known, data);
+}
+
+QString HytekEngine::heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
+{
+    return QStringLiteral("%1/%2/%3").arg(QString::number(eventNumber), QString::number(roundNumber),
+                                          QString::number(heatNumber));
 }
 
 void HytekEngine::sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activityseverity.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -55,8 +57,14 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void replyPacket(const QByteArray &packet);
+    // What came of a command, in one line for the operator ("Start list
+    // 3/1/2 sent, 8 runners", "Results 1/1/2: bib 99 matches nobody").
+    void commandOutcome(const QString &text, ActivitySeverity severity);
 
 private:
+    // "3/1/2": a heat named as the operator reads it in the activity list.
+    static QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
+
     const CompetitionSelection *m_selection = nullptr;
     StatementRunner *m_runner = nullptr;
 };

@@ -15,10 +15,14 @@ bool HytekEngine::announceNextEvent(const QString &data)
     const QStringList fields = HytekPacket::splitFields(data);
     if (fields.size() < 3)
         return false;
+    const QString heatName =
+        heatText(fields.at(0).toUInt(), fields.at(1).toUInt(), fields.at(2).toUInt());
 
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
     if (competitionId == 0) {
         qCDebug(lcProtocol) << "next event not announced: no competition chosen";
+        Q_EMIT commandOutcome(tr("Next event %1: no competition chosen").arg(heatName),
+                              ActivitySeverity::Warning);
         return false;
     }
 
@@ -32,12 +36,19 @@ bool HytekEngine::announceNextEvent(const QString &data)
     if (heat.isEmpty()) {
         qCDebug(lcProtocol) << "next event not announced: no heat" << fields.mid(0, 3)
                             << "in the current competition";
+        Q_EMIT commandOutcome(tr("Next event %1: no such heat").arg(heatName),
+                              ActivitySeverity::Warning);
         return false;
     }
 
     const QString heatId = QString::number(heat.value(0, 0).toUInt());
-    return m_runner->run(QStringLiteral("INSERT INTO whatishappening (type, data) "
-                                  "VALUES ('zentravik next event', ?)"),
-                   {QStringLiteral("%1;%2").arg(heatId, QStringLiteral("hytek emulator"))})
-        .ok;
+    const bool announced =
+        m_runner->run(QStringLiteral("INSERT INTO whatishappening (type, data) "
+                                     "VALUES ('zentravik next event', ?)"),
+                      {QStringLiteral("%1;%2").arg(heatId, QStringLiteral("hytek emulator"))})
+            .ok;
+    Q_EMIT commandOutcome(announced ? tr("Next event %1 announced").arg(heatName)
+                                    : tr("Next event %1: notice not written").arg(heatName),
+                          announced ? ActivitySeverity::Info : ActivitySeverity::Warning);
+    return announced;
 }

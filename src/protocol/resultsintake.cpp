@@ -138,9 +138,15 @@ struct HeatOfResults
     QVariant wind;
 };
 
-// Runs the statements of one result line, each on its own. False when the
-// result or its lane could not be stored.
-bool storeResultLine(StatementRunner &db, const HeatOfResults &heat, const QStringList &fields,
+struct LineOutcome
+{
+    bool stored = false;  // the result and its lane were stored
+    bool matched = false; // the bib matches a participation of the heat
+};
+
+// Runs the statements of one result line, each on its own. Not stored when
+// the result or its lane could not be stored.
+LineOutcome storeResultLine(StatementRunner &db, const HeatOfResults &heat, const QStringList &fields,
                      const FieldPositions &positions)
 {
     const QString bibText = fields.at(positions.bib);
@@ -178,7 +184,7 @@ bool storeResultLine(StatementRunner &db, const HeatOfResults &heat, const QStri
         qCWarning(lcProtocol).nospace() << "results of heat " << heat.heatId << ": the result of bib "
                                         << bibText << " could not be stored";
     }
-    return stored && laneStored;
+    return {stored && laneStored, participationId != 0};
 }
 
 } // namespace
@@ -193,10 +199,6 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     if (lines.size() < 2)
         return false;
 
-    const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
-    if (competitionId == 0)
-        return false;
-
     const QStringList header = HytekPacket::splitFields(lines.first());
     if (header.size() < kMinimumHeaderFields)
         return false;
@@ -206,6 +208,17 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     heat.eventNumber = header.at(0).toUInt();
     heat.roundNumber = header.at(1).toUInt();
     heat.heatNumber = header.at(2).toUInt();
+    const QString heatName = heatText(heat.eventNumber, heat.roundNumber, heat.heatNumber);
+
+    const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
+    if (competitionId == 0) {
+        qCWarning(lcProtocol).nospace() << "results not stored: heat " << heat.heatNumber << " of round "
+                                        << heat.roundNumber << " of event " << heat.eventNumber
+                                        << ", no competition chosen";
+        Q_EMIT commandOutcome(tr("Results %1: no competition chosen, not stored").arg(heatName),
+                              ActivitySeverity::Warning);
+        return false;
+    }
     heat.wind = windValue(header.at(positions.headerWind));
     const HeatInCompetition found =
         findHeatInCompetition(*m_runner, competitionId, static_cast<int>(heat.eventNumber),
@@ -215,16 +228,29 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
         qCWarning(lcProtocol).nospace() << "results not stored: heat " << heat.heatNumber << " of round "
                                         << heat.roundNumber << " of event " << heat.eventNumber
                                         << " not found in the current competition";
+        Q_EMIT commandOutcome(tr("Results %1: no such heat in the competition, not stored").arg(heatName),
+                              ActivitySeverity::Warning);
         return false;
     }
 
     bool allStored = true;
+    int storedCount = 0;
+    int failedCount = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = HytekPacket::splitFields(lines.at(i));
         if (fields.size() <= positions.time)
             continue;
-        if (!storeResultLine(*m_runner, heat, fields, positions))
+        const LineOutcome line = storeResultLine(*m_runner, heat, fields, positions);
+        if (!line.stored)
             allStored = false;
+        if (!line.matched)
+            Q_EMIT commandOutcome(tr("Results %1: bib %2 matches nobody")
+                                      .arg(heatName, fields.at(positions.bib).trimmed()),
+                                  ActivitySeverity::Warning);
+        else if (line.stored)
+            ++storedCount;
+        else
+            ++failedCount;
     }
 
     const bool noticeWritten =
@@ -232,6 +258,17 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
             ->run(QStringLiteral("INSERT INTO whatishappening (type, data) VALUES ('zentravik results', ?)"),
                   {QStringLiteral("%1;%2").arg(QString::number(heat.heatId), kSystemName)})
             .ok;
+    if (failedCount > 0)
+        Q_EMIT commandOutcome(tr("Results %1: %2 stored, %3 not stored")
+                                  .arg(heatName, QString::number(storedCount), QString::number(failedCount)),
+                              ActivitySeverity::Warning);
+    else if (!noticeWritten)
+        Q_EMIT commandOutcome(tr("Results %1: %2 stored, notice not written")
+                                  .arg(heatName, QString::number(storedCount)),
+                              ActivitySeverity::Warning);
+    else
+        Q_EMIT commandOutcome(tr("Results %1: %2 stored").arg(heatName, QString::number(storedCount)),
+                              ActivitySeverity::Info);
     return allStored && noticeWritten;
 }
 

@@ -84,14 +84,20 @@ QString srpParticipantLine(const StatementResult &rows, qsizetype row)
 QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqno, int requestField,
                                     bool srpFormat)
 {
+    const QString heatName = heatText(eventSeqno, roundSeqno, heatSeqno);
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
-    if (competitionId == 0)
+    if (competitionId == 0) {
+        Q_EMIT commandOutcome(tr("Start list %1: no competition chosen").arg(heatName),
+                              ActivitySeverity::Warning);
         return kNotFound;
+    }
 
     const HeatInCompetition heat =
         findHeatInCompetition(*m_runner, competitionId, eventSeqno, roundSeqno, heatSeqno);
-    if (!heat.isFound())
+    if (!heat.isFound()) {
+        Q_EMIT commandOutcome(tr("Start list %1: no such heat").arg(heatName), ActivitySeverity::Warning);
         return kNotFound;
+    }
 
     QString reply = srpFormat
         ? srpHeader(eventSeqno, roundSeqno, heatSeqno, heat.eventName, heat.roundName)
@@ -101,5 +107,10 @@ QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqn
     for (qsizetype row = 0; row < participants.size(); ++row)
         reply += srpFormat ? srpParticipantLine(participants, row)
                            : slrParticipantLine(participants, row);
+    Q_EMIT commandOutcome(participants.size() == 1
+                              ? tr("Start list %1 sent, 1 runner").arg(heatName)
+                              : tr("Start list %1 sent, %2 runners")
+                                    .arg(heatName, QString::number(participants.size())),
+                          ActivitySeverity::Info);
     return reply;
 }

@@ -1,0 +1,103 @@
+#include "activityfeed.h"
+
+#include <QFileInfo>
+
+ActivityFeed::ActivityFeed(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ActivityFeed::changeStatus(const BridgeStatus &next)
+{
+    if (next == m_status)
+        return;
+    m_status = next;
+    Q_EMIT statusChanged(m_status.text());
+}
+
+void ActivityFeed::note(const QString &text, ActivitySeverity severity)
+{
+    m_log.add(text, severity);
+}
+
+void ActivityFeed::onCommandOutcome(const QString &text, ActivitySeverity severity)
+{
+    note(text, severity);
+}
+
+void ActivityFeed::onSerialPortOpened(const QString &portName, bool open)
+{
+    using Line = BridgeStatus::SerialLine;
+    const bool wasOpen = m_status.serialLine() == Line::Open && m_status.portName() == portName;
+    const QString port = QFileInfo(portName).fileName();
+    BridgeStatus next = m_status;
+    if (open) {
+        next.setSerialLine(Line::Open, portName);
+        note(tr("Serial line %1 open").arg(port));
+    } else if (wasOpen) {
+        next.setSerialLine(Line::Lost, portName);
+        note(tr("Serial line %1 lost").arg(port), ActivitySeverity::Warning);
+    } else {
+        next.setSerialLine(Line::NotOpen, portName);
+        note(tr("Serial line %1 cannot be opened").arg(port), ActivitySeverity::Warning);
+    }
+    changeStatus(next);
+}
+
+void ActivityFeed::onServerChosen(const QString &serverName)
+{
+    m_serverName = serverName;
+    BridgeStatus next = m_status;
+    next.setDatabase(BridgeStatus::Database::Connecting);
+    changeStatus(next);
+}
+
+QString ActivityFeed::waitingSuffix() const
+{
+    const int waiting = m_status.waitingHeats();
+    if (waiting == 0)
+        return QString();
+    return waiting == 1 ? tr(": 1 heat waiting") : tr(": %1 heats waiting").arg(QString::number(waiting));
+}
+
+void ActivityFeed::onDatabaseReachable(bool reachable)
+{
+    using Database = BridgeStatus::Database;
+    const Database state = reachable ? Database::Connected : Database::Unreachable;
+    if (state == m_status.database())
+        return;
+    BridgeStatus next = m_status;
+    next.setDatabase(state);
+    changeStatus(next);
+    if (reachable) {
+        note(m_serverName.isEmpty() ? tr("Database connected")
+                                    : tr("Database connected (%1)").arg(m_serverName));
+    } else {
+        note(tr("Database unreachable") + waitingSuffix(), ActivitySeverity::Warning);
+    }
+}
+
+void ActivityFeed::onWaitingHeatsChanged(int count)
+{
+    const int before = m_status.waitingHeats();
+    BridgeStatus next = m_status;
+    next.setWaitingHeats(count);
+    if (next.waitingHeats() == before)
+        return;
+    changeStatus(next);
+
+    const bool unreachable = m_status.database() == BridgeStatus::Database::Unreachable;
+    if (before == 0) {
+        const QString text = (unreachable ? tr("Database unreachable") : tr("Results cannot be stored"))
+            + waitingSuffix();
+        note(text, ActivitySeverity::Warning);
+        Q_EMIT notification(text, ActivitySeverity::Warning);
+    } else if (m_status.waitingHeats() == 0) {
+        const QString text = tr("Waiting heats stored");
+        note(text);
+        Q_EMIT notification(text, ActivitySeverity::Info);
+    } else if (m_status.waitingHeats() > before) {
+        note((unreachable ? tr("Database unreachable") : tr("Results cannot be stored")) + waitingSuffix(),
+             ActivitySeverity::Warning);
+    }
+}

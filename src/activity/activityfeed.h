@@ -1,0 +1,49 @@
+#pragma once
+
+#include "activitylog.h"
+#include "activityseverity.h"
+#include "bridgestatus.h"
+
+#include <QObject>
+#include <QString>
+
+// Turns what the bridge reports (commands handled, the serial line, the
+// database, heats waiting in the journal) into the operator's activity list
+// and status line, and says when something deserves a tray message. No
+// widgets: the window shows it, and without a window its lines go to the log.
+class ActivityFeed final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ActivityFeed)
+
+public:
+    explicit ActivityFeed(QObject *parent = nullptr);
+
+    ActivityLog *log() { return &m_log; }
+    const BridgeStatus &status() const { return m_status; }
+
+public Q_SLOTS:
+    void onCommandOutcome(const QString &text, ActivitySeverity severity);
+    // After every attempt to open a port; false for a port open until now
+    // means the line was lost.
+    void onSerialPortOpened(const QString &portName, bool open);
+    void onServerChosen(const QString &serverName);
+    void onDatabaseReachable(bool reachable);
+    void onWaitingHeatsChanged(int count);
+    // Any other line for the list (a competition chosen, and why).
+    void note(const QString &text, ActivitySeverity severity = ActivitySeverity::Info);
+
+Q_SIGNALS:
+    void statusChanged(const QString &text);
+    // For a tray message: results that cannot be stored now, and later that
+    // the waiting ones were stored.
+    void notification(const QString &text, ActivitySeverity severity);
+
+private:
+    void changeStatus(const BridgeStatus &next);
+    QString waitingSuffix() const;
+
+    ActivityLog m_log;
+    BridgeStatus m_status;
+    QString m_serverName;
+};

@@ -1,0 +1,68 @@
+#include "bridgestatus.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("BridgeStatus", text);
+}
+} // namespace
+
+void BridgeStatus::setSerialLine(SerialLine state, const QString &portName)
+{
+    m_serialLine = state;
+    m_portName = portName;
+}
+
+QString BridgeStatus::text() const
+{
+    return QStringLiteral("%1 \u00b7 %2 \u00b7 %3").arg(serialText(), databaseText(), waitingText());
+}
+
+bool BridgeStatus::needsAttention() const
+{
+    return m_waitingHeats > 0 || m_serialLine == SerialLine::NotOpen || m_serialLine == SerialLine::Lost
+        || m_database == Database::Unreachable;
+}
+
+QString BridgeStatus::serialText() const
+{
+    const QString port = QFileInfo(m_portName).fileName();
+    switch (m_serialLine) {
+    case SerialLine::NoPort:
+        return tr("Serial: no port");
+    case SerialLine::Open:
+        return tr("Serial %1 open").arg(port);
+    case SerialLine::NotOpen:
+        return tr("Serial %1 not open").arg(port);
+    case SerialLine::Lost:
+        return tr("Serial %1 lost").arg(port);
+    }
+    return QString();
+}
+
+QString BridgeStatus::databaseText() const
+{
+    switch (m_database) {
+    case Database::NoServer:
+        return tr("Database: no server");
+    case Database::Connecting:
+        return tr("Database connecting");
+    case Database::Connected:
+        return tr("Database connected");
+    case Database::Unreachable:
+        return tr("Database unreachable");
+    }
+    return QString();
+}
+
+QString BridgeStatus::waitingText() const
+{
+    if (m_waitingHeats == 0)
+        return tr("nothing waiting");
+    if (m_waitingHeats == 1)
+        return tr("1 heat waiting");
+    return tr("%1 heats waiting").arg(QString::number(m_waitingHeats));
+}
