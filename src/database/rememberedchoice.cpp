@@ -1,0 +1,100 @@
+#include "rememberedchoice.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+const QString kCompetition = QStringLiteral("competition");
+const QString kSession = QStringLiteral("session");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("RememberedChoice", text);
+}
+} // namespace
+
+RememberedChoice::RememberedChoice(QSettings *settings)
+    : m_settings(settings)
+{
+}
+
+QString RememberedChoice::databaseKey(const QString &host, int port, const QString &databaseName)
+{
+    return QStringLiteral("%1:%2/%3").arg(host, QString::number(port), databaseName);
+}
+
+// "/" separates groups in the settings and "\" is special on some systems:
+// the key is kept as one escaped group name.
+QString RememberedChoice::groupFor(const QString &databaseKey) const
+{
+    return QStringLiteral("choice/") + QString::fromLatin1(QUrl::toPercentEncoding(databaseKey));
+}
+
+std::optional<RememberedChoice::Choice> RememberedChoice::recall(const QString &databaseKey) const
+{
+    if (!m_settings)
+        return std::nullopt;
+    m_settings->beginGroup(groupFor(databaseKey));
+    bool ok = false;
+    const int competitionId = m_settings->value(kCompetition).toInt(&ok);
+    const int sessionId = m_settings->value(kSession).toInt();
+    m_settings->endGroup();
+    if (!ok || competitionId <= 0)
+        return std::nullopt;
+    return Choice{competitionId, sessionId};
+}
+
+void RememberedChoice::remember(const QString &databaseKey, const Choice &choice)
+{
+    if (!m_settings || choice.competitionId <= 0)
+        return;
+    m_settings->beginGroup(groupFor(databaseKey));
+    m_settings->setValue(kCompetition, choice.competitionId);
+    m_settings->setValue(kSession, choice.sessionId);
+    m_settings->endGroup();
+    // Written now: a power cut later in the day must not take the choice with it.
+    m_settings->sync();
+}
+
+RememberedChoice::Pick RememberedChoice::pickCompetition(const QList<int> &listedIds,
+                                                         const std::optional<Choice> &remembered)
+{
+    if (listedIds.isEmpty())
+        return {-1, Reason::NoCompetitions};
+    if (!remembered)
+        return {0, Reason::NothingRemembered};
+    const qsizetype row = listedIds.indexOf(remembered->competitionId);
+    if (row < 0)
+        return {0, Reason::NoLongerListed};
+    return {int(row), Reason::Remembered};
+}
+
+int RememberedChoice::pickSessionRow(const QList<int> &listedIds, int competitionId,
+                                     const std::optional<Choice> &remembered)
+{
+    if (listedIds.isEmpty())
+        return -1;
+    if (!remembered || remembered->competitionId != competitionId)
+        return 0;
+    const qsizetype row = listedIds.indexOf(remembered->sessionId);
+    return row < 0 ? 0 : int(row);
+}
+
+QString RememberedChoice::describe(const QString &competitionName, Reason reason)
+{
+    switch (reason) {
+    case Reason::Remembered:
+        return tr("Competition \"%1\" chosen: the one chosen last time on this database")
+            .arg(competitionName);
+    case Reason::NothingRemembered:
+        return tr("Competition \"%1\" chosen: first in the list, none chosen before on this database")
+            .arg(competitionName);
+    case Reason::NoLongerListed:
+        return tr("Competition \"%1\" chosen: first in the list, the one chosen last time is no longer listed")
+            .arg(competitionName);
+    case Reason::NoCompetitions:
+        return tr("No competition to choose: the database lists none");
+    }
+    return QString();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QSettings;
+
+// The competition and session last chosen on each database (server address,
+// port and database name), kept in the settings: after a restart the bridge
+// serves the meeting it served before instead of whichever competition has the
+// smallest id, which on a database that keeps earlier editions is last year's.
+class RememberedChoice final
+{
+public:
+    struct Choice
+    {
+        int competitionId = 0;
+        int sessionId = 0; // 0: all sessions
+    };
+
+    // Why a row of the competition list became current.
+    enum class Reason {
+        Remembered,        // the competition chosen last time on this database
+        NothingRemembered, // first row: nothing was chosen here before
+        NoLongerListed,    // first row: the remembered competition is gone
+        NoCompetitions,    // the list is empty, no row
+    };
+
+    struct Pick
+    {
+        int row = -1;
+        Reason reason = Reason::NoCompetitions;
+    };
+
+    // settings: where choices are kept; not owned, outlives this object.
+    explicit RememberedChoice(QSettings *settings);
+
+    static QString databaseKey(const QString &host, int port, const QString &databaseName);
+
+    std::optional<Choice> recall(const QString &databaseKey) const;
+    void remember(const QString &databaseKey, const Choice &choice);
+
+    // The row to make current among the listed competition ids (in list
+    // order): the remembered competition where it is listed, else the first.
+    static Pick pickCompetition(const QList<int> &listedIds, const std::optional<Choice> &remembered);
+    // The session row: the remembered one where it is listed for the chosen
+    // competition, else the first (all sessions); -1 for an empty list.
+    static int pickSessionRow(const QList<int> &listedIds, int competitionId,
+                              const std::optional<Choice> &remembered);
+
+    // The operator's line about a pick: which competition and why.
+    static QString describe(const QString &competitionName, Reason reason);
+    // Whether the pick is worth a warning (a remembered competition is gone).
+    static bool isSurprising(Reason reason) { return reason == Reason::NoLongerListed; }
+
+private:
+    QString groupFor(const QString &databaseKey) const;
+
+    QSettings *m_settings = nullptr;
+};
