@@ -59,7 +59,9 @@ fi
 start_program() {
   local args=(--port "$work/bridge-line")
   [ -n "$png" ] && args+=(--screenshot "$png")
-  QT_QPA_PLATFORM=$1 "$program" "${args[@]}" >"$work/program.log" 2>&1 &
+  # Settings and log file of its own: a demo leaves no remembered choice behind.
+  QT_QPA_PLATFORM=$1 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    "$program" "${args[@]}" >"$work/program.log" 2>&1 &
   program_pid=$!
 }
 start_program "$platform"

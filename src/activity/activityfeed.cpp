@@ -1,6 +1,5 @@
 #include "activityfeed.h"
 
-#include <QFileInfo>
 
 ActivityFeed::ActivityFeed(QObject *parent)
     : QObject(parent)
@@ -29,17 +28,16 @@ void ActivityFeed::onSerialPortOpened(const QString &portName, bool open)
 {
     using Line = BridgeStatus::SerialLine;
     const bool wasOpen = m_status.serialLine() == Line::Open && m_status.portName() == portName;
-    const QString port = QFileInfo(portName).fileName();
     BridgeStatus next = m_status;
     if (open) {
         next.setSerialLine(Line::Open, portName);
-        note(tr("Serial line %1 open").arg(port));
+        note(tr("Serial line %1 open").arg(portName));
     } else if (wasOpen) {
         next.setSerialLine(Line::Lost, portName);
-        note(tr("Serial line %1 lost").arg(port), ActivitySeverity::Warning);
+        note(tr("Serial line %1 lost").arg(portName), ActivitySeverity::Warning);
     } else {
         next.setSerialLine(Line::NotOpen, portName);
-        note(tr("Serial line %1 cannot be opened").arg(port), ActivitySeverity::Warning);
+        note(tr("Serial line %1 cannot be opened").arg(portName), ActivitySeverity::Warning);
     }
     changeStatus(next);
 }

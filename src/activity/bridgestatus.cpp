@@ -1,7 +1,6 @@
 #include "bridgestatus.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace {
 QString tr(const char *text)
@@ -29,16 +28,15 @@ bool BridgeStatus::needsAttention() const
 
 QString BridgeStatus::serialText() const
 {
-    const QString port = QFileInfo(m_portName).fileName();
     switch (m_serialLine) {
     case SerialLine::NoPort:
         return tr("Serial: no port");
     case SerialLine::Open:
-        return tr("Serial %1 open").arg(port);
+        return tr("Serial open");
     case SerialLine::NotOpen:
-        return tr("Serial %1 not open").arg(port);
+        return tr("Serial not open");
     case SerialLine::Lost:
-        return tr("Serial %1 lost").arg(port);
+        return tr("Serial line lost");
     }
     return QString();
 }

@@ -19,8 +19,8 @@ public:
     void setDatabase(Database state) { m_database = state; }
     void setWaitingHeats(int count) { m_waitingHeats = qMax(count, 0); }
 
-    // "Serial ttyUSB0 open · Database connected · nothing waiting". A port is
-    // named by its file name, so a long device path does not crowd the rest.
+    // "Serial open · Database connected · nothing waiting": short enough for
+    // one line of the window; the port's name is in the box above it.
     QString text() const;
     // True while anything waits or a part is down: the tray shows a warning.
     bool needsAttention() const;

@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
     dialog.setWindowFlags(mainDialogWindowFlags());
     const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });
+    dialog.useNamedServers(request.servers);
     dialog.show();
     if (!request.windowPicture.isEmpty())
         dialog.setWindowPicturePath(request.windowPicture);

@@ -42,6 +42,19 @@ QList<QCommandLineOption> qtOwnOptions()
     return options;
 }
 
+const QString kDefaultDatabaseUser = QStringLiteral("test");
+const QString kDefaultDatabasePassword = QStringLiteral("wirf");
+const QString kDefaultDatabaseName = QStringLiteral("velmora");
+
+std::optional<int> tcpPort(const QString &text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
 QString usageHint()
 {
     return QStringLiteral("Try '%1 --help' for more information.\n").arg(kProgramName);
@@ -84,6 +97,27 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                        "application's data folder (older parts kept as .1, .2, ...)."),
         QStringLiteral("path"));
     parser.addOption(logFileOption);
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("Database server to list first under \"Server:\", as if it had\n"
+                       "answered the discovery, for a server the broadcast cannot\n"
+                       "reach (another subnet, a VPN). Port 5432 unless given; may\n"
+                       "be given several times. Logs in with --db-user and\n"
+                       "--db-password to the database --db-name."),
+        QStringLiteral("host[:port]"));
+    parser.addOption(serverOption);
+    const QCommandLineOption dbUserOption(QStringLiteral("db-user"),
+                                          QStringLiteral("Login name for --server (default test)."),
+                                          QStringLiteral("name"), kDefaultDatabaseUser);
+    parser.addOption(dbUserOption);
+    const QCommandLineOption dbPasswordOption(QStringLiteral("db-password"),
+                                              QStringLiteral("Password for --server (default wirf)."),
+                                              QStringLiteral("password"), kDefaultDatabasePassword);
+    parser.addOption(dbPasswordOption);
+    const QCommandLineOption dbNameOption(QStringLiteral("db-name"),
+                                          QStringLiteral("Database for --server (default velmora)."),
+                                          QStringLiteral("name"), kDefaultDatabaseName);
+    parser.addOption(dbNameOption);
     parser.addOptions(qtOwnOptions());
 
     CommandLineRequest request;
@@ -114,7 +148,54 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     request.serialPorts = parser.values(portOption);
     request.windowPicture = parser.value(screenshotOption);
     request.logFile = parser.value(logFileOption);
+    for (const QString &value : parser.values(serverOption)) {
+        const std::optional<ServerAddress> address = parseServerAddress(value);
+        if (!address) {
+            request.action = CommandLineRequest::Action::Fail;
+            request.text = QStringLiteral("%1: invalid server '%2', expected host or host:port\n%3")
+                               .arg(kProgramName, value, usageHint());
+            return request;
+        }
+        request.servers.append({address->host, address->port, parser.value(dbUserOption),
+                                parser.value(dbPasswordOption), parser.value(dbNameOption)});
+    }
     return request;
+}
+
+std::optional<ServerAddress> parseServerAddress(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    ServerAddress address;
+    bool portGiven = false;
+    QString portText;
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return std::nullopt;
+        address.host = trimmed.mid(1, close - 1);
+        const QString rest = trimmed.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return std::nullopt;
+            portGiven = true;
+            portText = rest.mid(1);
+        }
+    } else if (trimmed.count(QLatin1Char(':')) == 1) {
+        address.host = trimmed.section(QLatin1Char(':'), 0, 0);
+        portGiven = true;
+        portText = trimmed.section(QLatin1Char(':'), 1);
+    } else {
+        address.host = trimmed; // a name, an IPv4 address or a bare IPv6 address
+    }
+    if (address.host.isEmpty())
+        return std::nullopt;
+    if (portGiven) {
+        const std::optional<int> port = tcpPort(portText);
+        if (!port)
+            return std::nullopt;
+        address.port = *port;
+    }
+    return address;
 }
 
 Qt::WindowFlags mainDialogWindowFlags()

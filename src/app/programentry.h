@@ -1,5 +1,8 @@
 #pragma once
 
+#include "discovery/serverslistmodel.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -19,6 +22,7 @@ struct CommandLineRequest
     QStringList serialPorts; // --port, in the order given
     QString windowPicture;   // --screenshot
     QString logFile;         // --log-file; empty: the default place
+    QList<NamedServer> servers; // --server with the --db-* login, in the order given
     QString text;            // help, version or error text, ending with a newline
 };
 
@@ -27,6 +31,15 @@ constexpr int kCommandLineErrorExitCode = 2;
 // Reads the whole command line, the program name first. Qt's own options
 // (-platform, -style, ...) are accepted and left to the application object.
 CommandLineRequest parseCommandLine(const QStringList &arguments);
+
+// "HOST", "HOST:PORT", "[IPV6]" or "[IPV6]:PORT" (a bare IPv6 address takes
+// the default port); nullopt when the port is no TCP port or the host is empty.
+struct ServerAddress
+{
+    QString host;
+    int port = 5432;
+};
+std::optional<ServerAddress> parseServerAddress(const QString &text);
 
 // The main window: a dialog without title bar or frame.
 Qt::WindowFlags mainDialogWindowFlags();

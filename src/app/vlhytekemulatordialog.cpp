@@ -1,6 +1,7 @@
 #include "vlhytekemulatordialog.h"
 #include "ui_vlhytekemulatordialog.h"
 
+#include "activityitemdelegate.h"
 #include "buildinfo.h"
 #include "database/competitioncatalog.h"
 #include "database/databaseconnection.h"
@@ -16,6 +17,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScopedValueRollback>
@@ -42,6 +46,7 @@ VLHytekEmulatorDialog::VLHytekEmulatorDialog(QWidget *parent, const QStringList 
     ui->setupUi(this);
     ui->lblVersion->setText(tr("build: %1").arg(QString::number(kBuildNumber)));
 
+    attachActivity();
     createSerialThread();
     databaseConnection = DatabaseConnection::instance();
     makeConnections();
@@ -62,6 +67,9 @@ VLHytekEmulatorDialog::~VLHytekEmulatorDialog()
     // (a combo box reports a new current row when its model is destroyed).
     for (QComboBox *box : {ui->cmbServers, ui->cmbSerialPort, ui->cmbCompetitions, ui->cmbSessions})
         box->disconnect(this);
+    // The connection outlives the window.
+    if (databaseConnection)
+        databaseConnection->setReachabilityListener({});
     serialThread->disconnect(this);
     serverDiscovery->disconnect(this);
 
@@ -112,6 +120,8 @@ void VLHytekEmulatorDialog::createSerialThread()
     serialThread = new SerialComThread(this);
     connect(serialThread, &SerialComThread::serial_port_opened,
             this, &VLHytekEmulatorDialog::onSerialPortOpened);
+    connect(serialThread, &SerialComThread::serial_port_opened, this,
+            [this](bool open) { m_activityFeed.onSerialPortOpened(openingPortName, open); });
     serialThread->start(QThread::InheritPriority);
 }
 
@@ -139,6 +149,50 @@ void VLHytekEmulatorDialog::makeConnections()
             serialThread, &SerialComThread::writePacket, Qt::DirectConnection);
     connect(serverDiscovery, &ServerDiscovery::serverAnswered,
             this, &VLHytekEmulatorDialog::onServerAnswered);
+
+    connect(&hytekEngine, &HytekEngine::commandOutcome, &m_activityFeed, &ActivityFeed::onCommandOutcome);
+    // The connection may report from the engine's thread; the feed lives here.
+    databaseConnection->setReachabilityListener([feed = &m_activityFeed](bool reachable) {
+        QMetaObject::invokeMethod(feed, [feed, reachable] { feed->onDatabaseReachable(reachable); });
+    });
+    connect(ui->cmbSessions, &QComboBox::currentIndexChanged, this, [this] {
+        if (!fillingLists)
+            rememberChoice();
+    });
+}
+
+// The activity list under the serial port, the status line above it, and the
+// tray entry that repeats the status.
+void VLHytekEmulatorDialog::attachActivity()
+{
+    ui->lstActivity->setModel(m_activityFeed.log());
+    ui->lstActivity->setItemDelegate(new ActivityItemDelegate(ui->lstActivity));
+    QFont small = ui->lstActivity->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    ui->lstActivity->setFont(small);
+    ui->lblStatus->setFont(small);
+    ui->lstActivity->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(&m_activityFeed, &ActivityFeed::statusChanged, this, &VLHytekEmulatorDialog::showStatus);
+    connect(&m_activityFeed, &ActivityFeed::notification, this, &VLHytekEmulatorDialog::showNotification);
+    connect(m_activityFeed.log(), &QAbstractItemModel::rowsInserted, this,
+            &VLHytekEmulatorDialog::scheduleWindowPicture);
+    showStatus();
+}
+
+void VLHytekEmulatorDialog::showStatus()
+{
+    const BridgeStatus &status = m_activityFeed.status();
+    ui->lblStatus->setFullText(status.text());
+    trayIcon->setToolTip(status.text());
+    setIcon();
+}
+
+void VLHytekEmulatorDialog::showNotification(const QString &text, ActivitySeverity severity)
+{
+    trayIcon->showMessage(tr("Velmora - Hytek"), text,
+                          severity == ActivitySeverity::Warning ? QSystemTrayIcon::Warning
+                                                                : QSystemTrayIcon::Information,
+                          10000);
 }
 
 void VLHytekEmulatorDialog::attachServerList()
@@ -194,15 +248,42 @@ int VLHytekEmulatorDialog::currentSessionId() const
     return row < 0 ? 0 : sessionsModel.idAt(row);
 }
 
+// The competition chosen last time on this database becomes current again
+// while it is listed; otherwise the first row. The activity list says which
+// and why.
 void VLHytekEmulatorDialog::refillCompetitions()
 {
     const QMap<int, QString> competitions = CompetitionCatalog::loadCompetitions();
     const bool any = !competitions.isEmpty();
     ui->lblCompetition->setEnabled(any);
     ui->cmbCompetitions->setEnabled(any);
-    competitionsModel.setItems(competitions);
-    ui->cmbCompetitions->setCurrentIndex(any ? 0 : -1);
+    const RememberedChoice::Pick pick = RememberedChoice::pickCompetition(
+        competitions.keys(), m_rememberedChoice.recall(currentDatabaseKey()));
+    {
+        const QScopedValueRollback<bool> filling(fillingLists, true);
+        competitionsModel.setItems(competitions);
+        ui->cmbCompetitions->setCurrentIndex(pick.row);
+    }
+    // An empty list from a server that cannot be reached is told as that.
+    const bool reached = m_activityFeed.status().database() == BridgeStatus::Database::Connected;
+    if (pick.row >= 0 || reached) {
+        m_activityFeed.note(RememberedChoice::describe(ui->cmbCompetitions->currentText(), pick.reason),
+                            RememberedChoice::isSurprising(pick.reason) || pick.row < 0
+                                ? ActivitySeverity::Warning
+                                : ActivitySeverity::Info);
+    }
     refillSessions();
+}
+
+QString VLHytekEmulatorDialog::currentDatabaseKey() const
+{
+    return RememberedChoice::databaseKey(databaseConnection->hostName(), databaseConnection->port(),
+                                         databaseConnection->databaseName());
+}
+
+void VLHytekEmulatorDialog::rememberChoice()
+{
+    m_rememberedChoice.remember(currentDatabaseKey(), {currentCompetitionId(), currentSessionId()});
 }
 
 void VLHytekEmulatorDialog::setWindowPicturePath(const QString &path)
@@ -231,17 +312,26 @@ void VLHytekEmulatorDialog::refillSessions()
     const QMap<int, QString> sessions =
         CompetitionCatalog::loadSessions(currentCompetitionId(), tr("<alle>"));
     const bool any = !sessions.isEmpty();
-    sessionsModel.setItems(sessions);
-    ui->lblSession->setEnabled(any);
-    ui->cmbSessions->setEnabled(any);
-    ui->cmbSessions->setCurrentIndex(any ? 0 : -1);
+    const int row = RememberedChoice::pickSessionRow(sessions.keys(), currentCompetitionId(),
+                                                     m_rememberedChoice.recall(currentDatabaseKey()));
+    {
+        const QScopedValueRollback<bool> filling(fillingLists, true);
+        sessionsModel.setItems(sessions);
+        ui->lblSession->setEnabled(any);
+        ui->cmbSessions->setEnabled(any);
+        ui->cmbSessions->setCurrentIndex(any ? row : -1);
+    }
     scheduleWindowPicture();
 }
 
 void VLHytekEmulatorDialog::onCompetitionChanged(int index)
 {
-    if (index >= 0)
-        refillSessions();
+    if (index < 0)
+        return;
+    // The operator's choice: kept, and its sessions start on all sessions.
+    if (!fillingLists)
+        m_rememberedChoice.remember(currentDatabaseKey(), {currentCompetitionId(), 0});
+    refillSessions();
 }
 
 // --- Discovery ---------------------------------------------------------------
@@ -282,10 +372,28 @@ void VLHytekEmulatorDialog::onServerAnswered(quint32 address, const QString &des
         ui->cmbServers->setCurrentIndex(0);
 }
 
+void VLHytekEmulatorDialog::useNamedServers(const QList<NamedServer> &servers)
+{
+    if (servers.isEmpty())
+        return;
+    serversModel.setNamedServers(servers);
+    ui->cmbServers->setCurrentIndex(0);
+}
+
 void VLHytekEmulatorDialog::onServerChanged(int index)
 {
     if (!databaseConnection || serverRowsShifting)
         return;
+    if (const std::optional<NamedServer> named = serversModel.namedServerAt(index)) {
+        databaseConnection->setDatabaseName(named->databaseName);
+        databaseConnection->setUserName(named->userName);
+        databaseConnection->setPassword(named->password);
+        databaseConnection->setPort(named->port);
+        m_activityFeed.onServerChosen(named->displayName());
+        databaseConnection->setHost(named->host);
+        refillCompetitions();
+        return;
+    }
     const quint32 address = serversModel.addressAt(index);
     const ServerLogin login = loginFromDescriptor(serversModel.descriptorFor(address));
     // Every server choice starts from the family's database name.
@@ -293,6 +401,7 @@ void VLHytekEmulatorDialog::onServerChanged(int index)
     databaseConnection->setUserName(login.userName);
     databaseConnection->setPassword(login.password);
     databaseConnection->setPort(login.port);
+    m_activityFeed.onServerChosen(displayNameFromDescriptor(serversModel.descriptorFor(address)));
     databaseConnection->setHost(hostText(address));
     refillCompetitions();
 }
@@ -303,7 +412,8 @@ void VLHytekEmulatorDialog::onSerialPortChanged(int index)
 {
     if (!serialThread || index < 0 || index >= serialPortModel.rowCount())
         return;
-    serialThread->openPort(serialPortModel.portNameAt(index), SerialComThread::kDefaultBaudRate);
+    openingPortName = serialPortModel.portNameAt(index);
+    serialThread->openPort(openingPortName, SerialComThread::kDefaultBaudRate);
 }
 
 void VLHytekEmulatorDialog::onSerialPortOpened(bool open)
@@ -339,9 +449,31 @@ void VLHytekEmulatorDialog::keyPressEvent(QKeyEvent *event)
 
 // --- Tray --------------------------------------------------------------------
 
+// While something needs the operator (results waiting, the line or the
+// database down) the tray picture carries a warning sign in its corner.
 void VLHytekEmulatorDialog::setIcon()
 {
-    trayIcon->setIcon(QIcon(QStringLiteral(":/images/icon")));
+    const QIcon picture(QStringLiteral(":/images/icon"));
+    if (!m_activityFeed.status().needsAttention()) {
+        trayIcon->setIcon(picture);
+        return;
+    }
+    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    QIcon marked;
+    QList<QSize> sizes = picture.availableSizes();
+    if (sizes.isEmpty())
+        sizes.append(QSize(32, 32));
+    for (const QSize &size : sizes) {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        picture.paint(&painter, pixmap.rect());
+        const QSize corner = size / 2;
+        warning.paint(&painter, QRect(QPoint(corner.width(), corner.height()), corner));
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    trayIcon->setIcon(marked);
 }
 
 void VLHytekEmulatorDialog::iconActivated(QSystemTrayIcon::ActivationReason reason)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "activity/activityfeed.h"
 #include "database/competitionselection.h"
 #include "database/competitionslistmodel.h"
 #include "database/databaseconnection.h"
+#include "database/rememberedchoice.h"
 #include "database/sessionslistmodel.h"
 #include "discovery/serverslistmodel.h"
 #include "protocol/hytekengine.h"
@@ -11,6 +13,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QMap>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -50,6 +53,11 @@ public:
     int currentCompetitionId() const override;
     int currentSessionId() const override;
 
+    // Lists servers named on the command line above the discovered ones and
+    // chooses the first of them, as if it had answered first. Called once,
+    // before the event loop delivers any discovery answer.
+    void useNamedServers(const QList<NamedServer> &servers);
+
     // Broadcasts a new discovery request; at start-up and on F5.
     void startServerDiscovery();
     // Reloads the competitions of the connected server, then their sessions.
@@ -66,6 +74,10 @@ public:
     // Writes a picture of the window to path now and after every change of
     // the competition lists (for demonstrations and checks without a screen).
     void setWindowPicturePath(const QString &path);
+
+    // The operator's activity list and status line.
+    ActivityFeed *activityFeed() { return &m_activityFeed; }
+    QSystemTrayIcon *trayEntry() const { return trayIcon; }
 
     // Ends the program as the tray menu's Quit does, without any question.
     void quitProgram();
@@ -111,6 +123,11 @@ private:
     void scheduleWindowPicture();
     void writeWindowPicture();
     void onServerAnswered(quint32 address, const QString &descriptor);
+    void attachActivity();
+    void showStatus();
+    void showNotification(const QString &text, ActivitySeverity severity);
+    QString currentDatabaseKey() const;
+    void rememberChoice();
 
     Ui::VLHytekEmulatorDialog *ui = nullptr;
     int discoveryExponent = 1;
@@ -131,5 +148,10 @@ private:
     bool trayAvailable = false;
     bool quitting = false;
     bool serverRowsShifting = false;
+    bool fillingLists = false;        // rows set by a refill, not chosen by the operator
+    QString openingPortName;
+    QSettings m_settings;
+    RememberedChoice m_rememberedChoice{&m_settings};
+    ActivityFeed m_activityFeed;
     QString windowPicturePath;
 };

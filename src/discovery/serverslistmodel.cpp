@@ -4,6 +4,13 @@
 
 #include <iterator>
 
+QString NamedServer::displayName() const
+{
+    // An IPv6 address keeps its colons apart from the port's.
+    const QString shownHost = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
+    return QStringLiteral("%1:%2").arg(shownHost, QString::number(port));
+}
+
 ServersListModel::ServersListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -16,13 +23,27 @@ void ServersListModel::setServerTable(QMap<quint32, QString> *table)
     endResetModel();
 }
 
+void ServersListModel::setNamedServers(const QList<NamedServer> &servers)
+{
+    beginResetModel();
+    m_named = servers;
+    endResetModel();
+}
+
+std::optional<NamedServer> ServersListModel::namedServerAt(int row) const
+{
+    if (row < 0 || row >= namedCount())
+        return std::nullopt;
+    return m_named.at(row);
+}
+
 void ServersListModel::addServer(quint32 address, const QString &descriptor)
 {
     if (!m_table)
         return;
 
     const auto found = m_table->lowerBound(address);
-    const int row = int(std::distance(m_table->begin(), found));
+    const int row = namedCount() + int(std::distance(m_table->begin(), found));
     if (found != m_table->end() && found.key() == address) {
         found.value() = descriptor;
         const QModelIndex changed = index(row);
@@ -37,9 +58,10 @@ void ServersListModel::addServer(quint32 address, const QString &descriptor)
 
 quint32 ServersListModel::addressAt(int row) const
 {
-    if (!m_table || row < 0 || row >= m_table->size())
+    const int tableRow = row - namedCount();
+    if (!m_table || tableRow < 0 || tableRow >= m_table->size())
         return 0;
-    return std::next(m_table->cbegin(), row).key();
+    return std::next(m_table->cbegin(), tableRow).key();
 }
 
 QString ServersListModel::descriptorFor(quint32 address) const
@@ -49,15 +71,17 @@ QString ServersListModel::descriptorFor(quint32 address) const
 
 int ServersListModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_table)
+    if (parent.isValid())
         return 0;
-    return int(m_table->size());
+    return namedCount() + (m_table ? int(m_table->size()) : 0);
 }
 
 QVariant ServersListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole)
         return QVariant();
+    if (const std::optional<NamedServer> named = namedServerAt(index.row()))
+        return named->displayName();
     // A row that does not exist reads the entry of address 0, normally absent.
     return displayNameFromDescriptor(descriptorFor(addressAt(index.row())));
 }

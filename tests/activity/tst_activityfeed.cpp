@@ -92,18 +92,18 @@ void TestActivityFeed::statusLine_data()
     QTest::newRow("at start") << int(Line::NoPort) << QString() << int(Database::NoServer) << 0
                               << QStringLiteral("Serial: no port \u00b7 Database: no server \u00b7 nothing waiting")
                               << false;
-    QTest::newRow("all well, device path shortened")
+    QTest::newRow("all well")
         << int(Line::Open) << QStringLiteral("/tmp/velmora-demo.x1y2/bridge-line") << int(Database::Connected) << 0
-        << QStringLiteral("Serial bridge-line open \u00b7 Database connected \u00b7 nothing waiting") << false;
+        << QStringLiteral("Serial open \u00b7 Database connected \u00b7 nothing waiting") << false;
     QTest::newRow("database down, one heat waiting")
         << int(Line::Open) << QStringLiteral("ttyUSB0") << int(Database::Unreachable) << 1
-        << QStringLiteral("Serial ttyUSB0 open \u00b7 Database unreachable \u00b7 1 heat waiting") << true;
+        << QStringLiteral("Serial open \u00b7 Database unreachable \u00b7 1 heat waiting") << true;
     QTest::newRow("heats waiting while connected")
         << int(Line::Open) << QStringLiteral("ttyUSB0") << int(Database::Connected) << 3
-        << QStringLiteral("Serial ttyUSB0 open \u00b7 Database connected \u00b7 3 heats waiting") << true;
+        << QStringLiteral("Serial open \u00b7 Database connected \u00b7 3 heats waiting") << true;
     QTest::newRow("line lost")
         << int(Line::Lost) << QStringLiteral("/dev/ttyUSB0") << int(Database::Connecting) << 0
-        << QStringLiteral("Serial ttyUSB0 lost \u00b7 Database connecting \u00b7 nothing waiting") << true;
+        << QStringLiteral("Serial line lost \u00b7 Database connecting \u00b7 nothing waiting") << true;
 }
 
 void TestActivityFeed::statusLine()
@@ -126,16 +126,16 @@ void TestActivityFeed::statusLine()
 void TestActivityFeed::serialLineOpenedFailedAndLost()
 {
     ActivityFeed feed;
-    QTest::ignoreMessage(QtWarningMsg, "Serial line ttyS9 cannot be opened");
+    QTest::ignoreMessage(QtWarningMsg, "Serial line /dev/ttyS9 cannot be opened");
     feed.onSerialPortOpened(QStringLiteral("/dev/ttyS9"), false);
     QCOMPARE(feed.status().serialLine(), BridgeStatus::SerialLine::NotOpen);
 
-    QTest::ignoreMessage(QtInfoMsg, "Serial line ttyUSB0 open");
+    QTest::ignoreMessage(QtInfoMsg, "Serial line /dev/ttyUSB0 open");
     feed.onSerialPortOpened(QStringLiteral("/dev/ttyUSB0"), true);
     QCOMPARE(feed.status().serialLine(), BridgeStatus::SerialLine::Open);
 
     // The same port reported not open: the adapter was pulled.
-    QTest::ignoreMessage(QtWarningMsg, "Serial line ttyUSB0 lost");
+    QTest::ignoreMessage(QtWarningMsg, "Serial line /dev/ttyUSB0 lost");
     feed.onSerialPortOpened(QStringLiteral("/dev/ttyUSB0"), false);
     QCOMPARE(feed.status().serialLine(), BridgeStatus::SerialLine::Lost);
 

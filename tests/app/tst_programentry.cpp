@@ -14,6 +14,11 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void helpNamesTheProgramAsCalledAndEveryOption();
+    void namedServersWithTheirLogin_data();
+    void namedServersWithTheirLogin();
+    void badServerValueFails_data();
+    void badServerValueFails();
+    void logFilePlace();
     void windowFlagsMakeAFramelessDialog();
 };
 
@@ -106,11 +111,87 @@ void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
     QVERIFY2(request.text.startsWith(QStringLiteral("Usage: /opt/velmora/bin/velmora-hytek [options]")),
              qPrintable(request.text));
     for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version"),
-                                  QStringLiteral("--port"), QStringLiteral("--screenshot")})
+                                  QStringLiteral("--port"), QStringLiteral("--screenshot"),
+                                  QStringLiteral("--log-file"), QStringLiteral("--server"),
+                                  QStringLiteral("--db-user"), QStringLiteral("--db-password"),
+                                  QStringLiteral("--db-name")})
         QVERIFY2(request.text.contains(option), qPrintable(option));
     // Qt's own options stay out of the help.
     QVERIFY(!request.text.contains(QStringLiteral("platform")));
     QVERIFY(!request.text.contains(QStringLiteral("help-all")));
+}
+
+void TestProgramEntry::namedServersWithTheirLogin_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // Each server as "host|port|user|password|database".
+    QTest::addColumn<QStringList>("servers");
+
+    QTest::newRow("none") << QStringList{} << QStringList{};
+    QTest::newRow("host alone: default port and login")
+        << QStringList{QStringLiteral("--server"), QStringLiteral("10.8.0.5")}
+        << QStringList{QStringLiteral("10.8.0.5|5432|test|wirf|velmora")};
+    QTest::newRow("name with port, login given, order kept")
+        << QStringList{QStringLiteral("--server"), QStringLiteral("db.stadium.example:5433"),
+                       QStringLiteral("--db-user"), QStringLiteral("anna"), QStringLiteral("--db-password=geheim"),
+                       QStringLiteral("--db-name"), QStringLiteral("velmora2026"), QStringLiteral("--server"),
+                       QStringLiteral("192.168.7.2")}
+        << QStringList{QStringLiteral("db.stadium.example|5433|anna|geheim|velmora2026"),
+                       QStringLiteral("192.168.7.2|5432|anna|geheim|velmora2026")};
+    QTest::newRow("IPv6 in brackets with a port, and bare")
+        << QStringList{QStringLiteral("--server"), QStringLiteral("[fd00::5]:6543"), QStringLiteral("--server"),
+                       QStringLiteral("fd00::6")}
+        << QStringList{QStringLiteral("fd00::5|6543|test|wirf|velmora"),
+                       QStringLiteral("fd00::6|5432|test|wirf|velmora")};
+    QTest::newRow("login without a server names none")
+        << QStringList{QStringLiteral("--db-user"), QStringLiteral("anna")} << QStringList{};
+}
+
+void TestProgramEntry::namedServersWithTheirLogin()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, servers);
+    const CommandLineRequest request = parseCommandLine(QStringList{QStringLiteral("velmora-hytek")} + options);
+    QCOMPARE(request.action, CommandLineRequest::Action::Run);
+    QStringList got;
+    for (const NamedServer &server : request.servers) {
+        got << QStringList{server.host, QString::number(server.port), server.userName, server.password,
+                           server.databaseName}
+                   .join(QLatin1Char('|'));
+    }
+    QCOMPARE(got, servers);
+}
+
+void TestProgramEntry::badServerValueFails_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("port not a number") << QStringLiteral("10.8.0.5:pg");
+    QTest::newRow("port 0") << QStringLiteral("10.8.0.5:0");
+    QTest::newRow("port above 65535") << QStringLiteral("10.8.0.5:65536");
+    QTest::newRow("empty port") << QStringLiteral("10.8.0.5:");
+    QTest::newRow("no host") << QStringLiteral(":5432");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("unclosed bracket") << QStringLiteral("[fd00::5:5432");
+    QTest::newRow("text after the bracket") << QStringLiteral("[fd00::5]5432");
+}
+
+void TestProgramEntry::badServerValueFails()
+{
+    QFETCH(QString, value);
+    const CommandLineRequest request =
+        parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--server"), value});
+    QCOMPARE(request.action, CommandLineRequest::Action::Fail);
+    QVERIFY2(request.text.contains(QStringLiteral("invalid server")), qPrintable(request.text));
+    QVERIFY(request.servers.isEmpty());
+}
+
+void TestProgramEntry::logFilePlace()
+{
+    QCOMPARE(parseCommandLine({QStringLiteral("velmora-hytek")}).logFile, QString());
+    QCOMPARE(parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--log-file"),
+                               QStringLiteral("/var/log/velmora/bridge.log")})
+                 .logFile,
+             QStringLiteral("/var/log/velmora/bridge.log"));
 }
 
 void TestProgramEntry::windowFlagsMakeAFramelessDialog()

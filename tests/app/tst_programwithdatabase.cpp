@@ -68,7 +68,7 @@ private Q_SLOTS:
     void findsTheServerAndFillsTheLists();
     void answersStartListsOfTheChosenCompetition();
     void sessionChoiceIsReadAtEveryCommand();
-    void anotherServerResetsTheChoice();
+    void anotherServerAndBackChoosesTheSameCompetitionAgain();
 
 private:
     QComboBox *box(const char *name) const { return m_dialog->findChild<QComboBox *>(QLatin1String(name)); }
@@ -201,7 +201,7 @@ void TestProgramWithDatabase::sessionChoiceIsReadAtEveryCommand()
     QCOMPARE(ask(m_line, QByteArray("\x01SCM\x02\x04")), everything);
 }
 
-void TestProgramWithDatabase::anotherServerResetsTheChoice()
+void TestProgramWithDatabase::anotherServerAndBackChoosesTheSameCompetitionAgain()
 {
     QComboBox *servers = box("cmbServers");
     QComboBox *competitions = box("cmbCompetitions");
@@ -230,15 +230,14 @@ void TestProgramWithDatabase::anotherServerResetsTheChoice()
     QCOMPARE(m_dialog->currentCompetitionId(), 0);
     QCOMPARE(m_dialog->currentSessionId(), 0);
 
-    // Back to the first server: its smallest competition and all sessions.
+    // Back to the first server: the competition and session chosen there.
     servers->setCurrentIndex(0);
     QVERIFY(competitions->isEnabled());
-    QCOMPARE(competitions->currentIndex(), 0);
-    QCOMPARE(m_dialog->currentCompetitionId(), 1);
-    QCOMPARE(sessions->currentText(), QStringLiteral("<alle>"));
-    QCOMPARE(m_dialog->currentSessionId(), 0);
+    QCOMPARE(competitions->currentIndex(), 1);
+    QCOMPARE(m_dialog->currentCompetitionId(), 2);
+    QCOMPARE(m_dialog->currentSessionId(), 22);
     const QByteArray reply = ask(m_line, QByteArray("\x01SLM\x02" "1,1,1,0,\x04"));
-    QCOMPARE(startListLines(reply).size(), 4);
+    QCOMPARE(startListLines(reply).size(), 6);
 }
 
 QTEST_MAIN(TestProgramWithDatabase)

@@ -376,7 +376,7 @@ void TestVLHytekEmulatorDialog::widgetsLeaveTheLeftStripFree()
                             + QString::number(child->geometry().left())));
         QVERIFY2(dialog->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
-    QCOMPARE(checked, 13);
+    QCOMPARE(checked, 15);
 
     // Bottom up: the buttons, the build label, then copyright and About Qt.
     const int buttonsTop = widget<QWidget>(*dialog, "btnClose")->geometry().top();
@@ -834,7 +834,9 @@ void TestVLHytekEmulatorDialog::trayEntryHasIconAndMenu()
     QVERIFY(tray->isVisible());
     QVERIFY(!tray->icon().isNull());
     QVERIFY(tray->icon().availableSizes().contains(QSize(32, 32)));
-    QVERIFY(tray->toolTip().isEmpty());
+    // The status line, before any server or port.
+    QCOMPARE(tray->toolTip(), widget<QLabel>(*dialog, "lblStatus")->toolTip());
+    QVERIFY2(tray->toolTip().contains(QStringLiteral("Database: no server")), qPrintable(tray->toolTip()));
     QMenu *menu = tray->contextMenu();
     QVERIFY(menu);
     const QList<QAction *> entries = menu->actions();

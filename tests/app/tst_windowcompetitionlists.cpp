@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -85,6 +86,8 @@ void TestWindowCompetitionLists::initTestCase()
 void TestWindowCompetitionLists::init()
 {
     QVERIFY(TestDatabase::clear());
+    // Ids come back in every case: a choice remembered by one must not steer the next.
+    QSettings().clear();
 }
 
 void TestWindowCompetitionLists::cleanupTestCase()
@@ -197,10 +200,10 @@ void TestWindowCompetitionLists::choosingTheSameServerAgainReconnectsAndReloads(
     QVERIFY(backendPid() != backendBefore);
     QCOMPARE(itemsOf(competitionBox), QStringList({QStringLiteral("Clubkampioenschappen"),
                                                    QStringLiteral("Open"), QStringLiteral("Indoor")}));
-    // The earlier choice is not remembered.
-    QCOMPARE(m_dialog->currentCompetitionId(), 2);
-    QCOMPARE(itemsOf(sessionBox), QStringList({QStringLiteral("<alle>")}));
-    QCOMPARE(m_dialog->currentSessionId(), 0);
+    // The earlier choice on this database is chosen again, session included.
+    QCOMPARE(m_dialog->currentCompetitionId(), 9);
+    QCOMPARE(itemsOf(sessionBox), QStringList({QStringLiteral("<alle>"), QStringLiteral("Avond")}));
+    QCOMPARE(m_dialog->currentSessionId(), 90);
 }
 
 void TestWindowCompetitionLists::anotherCompetitionBringsItsOwnSessions()

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void rowsAreSelectableEditableEnabled();
     void withoutTableNothingIsShown();
     void settingTheTableShowsItsEntries();
+    void namedServersComeFirstAndDiscoveredOnesFollow();
 };
 
 void TestServersListModel::rowsInAscendingAddressOrder_data()
@@ -255,6 +256,48 @@ void TestServersListModel::settingTheTableShowsItsEntries()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(shownNames(model), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     QCOMPARE(model.rowCount(model.index(0)), 0);   // a list: rows have no children
+}
+
+void TestServersListModel::namedServersComeFirstAndDiscoveredOnesFollow()
+{
+    QMap<quint32, QString> table;
+    ServersListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setServerTable(&table);
+    const NamedServer vpn{QStringLiteral("10.8.0.5"), 5433, QStringLiteral("anna"), QStringLiteral("geheim"),
+                          QStringLiteral("velmora2026")};
+    const NamedServer v6{QStringLiteral("fd00::5"), 5432, QStringLiteral("test"), QStringLiteral("wirf"),
+                         QStringLiteral("velmora")};
+    model.setNamedServers({vpn, v6});
+    QCOMPARE(shownNames(model), (QStringList{QStringLiteral("10.8.0.5:5433"), QStringLiteral("[fd00::5]:5432")}));
+
+    // A discovered server, even with a lower address, goes below them.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.addServer(ipv4(10, 0, 0, 1), descriptorNamed(QStringLiteral("Halle")));
+    model.addServer(ipv4(192, 168, 1, 5), descriptorNamed(QStringLiteral("Stadium")));
+    model.addServer(ipv4(10, 0, 0, 9), descriptorNamed(QStringLiteral("Laptop")));
+    QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+    QCOMPARE(inserted.at(2).at(1).toInt(), 3);
+    QCOMPARE(shownNames(model), (QStringList{QStringLiteral("10.8.0.5:5433"), QStringLiteral("[fd00::5]:5432"),
+                                             QStringLiteral("Halle"), QStringLiteral("Laptop"),
+                                             QStringLiteral("Stadium")}));
+
+    QCOMPARE(model.addressAt(0), quint32(0));
+    QCOMPARE(model.addressAt(1), quint32(0));
+    QCOMPARE(model.addressAt(2), ipv4(10, 0, 0, 1));
+    QCOMPARE(model.addressAt(4), ipv4(192, 168, 1, 5));
+    QCOMPARE(model.addressAt(5), quint32(0));
+    QVERIFY(model.namedServerAt(0));
+    QCOMPARE(model.namedServerAt(0)->databaseName, QStringLiteral("velmora2026"));
+    QCOMPARE(model.namedServerAt(1)->host, QStringLiteral("fd00::5"));
+    QVERIFY(!model.namedServerAt(2));
+    QVERIFY(!model.namedServerAt(-1));
+
+    // A known address still replaces its own row, below the named ones.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.addServer(ipv4(10, 0, 0, 9), descriptorNamed(QStringLiteral("Laptop 2")));
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 3);
+    QCOMPARE(model.data(model.index(3)).toString(), QStringLiteral("Laptop 2"));
 }
 
 QTEST_GUILESS_MAIN(TestServersListModel)

@@ -1,0 +1,368 @@
+// What the operator sees of the bridge at work: the activity list, the status
+// line and the tray entry, with the demo meeting in a real cluster, the real
+// discovery responder announcing it, the timing system on a pseudo-terminal;
+// and the competition chosen again after a restart.
+
+#include "activity/activityfeed.h"
+#include "elidedlabel.h"
+#include "pseudoterminal.h"
+#include "testdatabase.h"
+#include "vlhytekemulatordialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QListView>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kResponder = QStringLiteral(VELMORA_DISCOVERY_RESPONDER);
+
+// One request of a session script: "COMMAND DATA => REPLY ...", the data with
+// \r and \n escapes; "=> none" when the timing system expects no answer.
+struct ScriptStep
+{
+    QByteArray packet;
+    bool expectsReply = true;
+};
+
+QList<ScriptStep> sessionSteps(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QList<ScriptStep> steps;
+    for (QByteArray line : file.readAll().split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const qsizetype arrow = line.indexOf(" => ");
+        QByteArray request = line.left(arrow).trimmed();
+        const qsizetype space = request.indexOf(' ');
+        const QByteArray command = space < 0 ? request : request.left(space);
+        QByteArray data = space < 0 ? QByteArray() : request.mid(space + 1);
+        data.replace("\\r", "\r").replace("\\n", "\n");
+        steps.append({"\x01" + command + "\x02" + data + "\x04", line.mid(arrow + 4).trimmed() != "none"});
+    }
+    return steps;
+}
+
+QStringList activityTexts(ActivityFeed *feed)
+{
+    QStringList texts;
+    for (int row = 0; row < feed->log()->rowCount(); ++row)
+        texts << feed->log()->eventAt(row).text;
+    return texts;
+}
+
+} // namespace
+
+class TestOperatorView final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void activityListAfterTheDemoSession();
+    void rememberedCompetitionAfterARestart();
+    void rememberedCompetitionDeletedFallsBackToTheFirstRow();
+    void longNamesAreElidedWithTheWholeTextInTheTooltip();
+    // Stops the cluster: last.
+    void statusAndTrayWhileTheDatabaseIsStoppedAndBack();
+
+private:
+    void startWindow();
+    bool waitForCompetitions();
+    // Sends one request; waits for its reply, or without one for the activity
+    // line it causes. The window goes on handling its events meanwhile.
+    QByteArray play(const ScriptStep &step);
+    QComboBox *box(const char *name) const { return m_dialog->findChild<QComboBox *>(QLatin1String(name)); }
+    void savePicture(const QString &name);
+
+    QProcess m_responder;
+    PseudoTerminal m_line;
+    std::unique_ptr<VLHytekEmulatorDialog> m_dialog;
+};
+
+void TestOperatorView::initTestCase()
+{
+    QVERIFY(TestDatabase::available());
+    QVERIFY(m_line.isValid());
+    QSettings().clear();
+
+    m_responder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_responder.start(kResponder, {QStringLiteral("--name"), QStringLiteral("Stadium database"),
+                                   QStringLiteral("--user"), QStringLiteral("test"),
+                                   QStringLiteral("--password"), QStringLiteral("wirf"),
+                                   QStringLiteral("--port"), QString::number(TestDatabase::port())});
+    QVERIFY(m_responder.waitForStarted(10000));
+    QByteArray said;
+    QTRY_VERIFY2_WITH_TIMEOUT((said += m_responder.readAllStandardOutput()).contains("listening"),
+                              said.constData(), 10000);
+}
+
+void TestOperatorView::cleanupTestCase()
+{
+    m_dialog.reset();
+    m_responder.kill();
+    m_responder.waitForFinished(5000);
+    TestDatabase::cluster(QStringLiteral("start"));
+}
+
+void TestOperatorView::startWindow()
+{
+    // One window at a time: the discovery socket is the earlier one's until it goes.
+    m_dialog.reset();
+    m_dialog = std::make_unique<VLHytekEmulatorDialog>(nullptr, QStringList{m_line.slavePath()});
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+}
+
+bool TestOperatorView::waitForCompetitions()
+{
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (box("cmbCompetitions")->isEnabled() && m_dialog->currentCompetitionId() > 0)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+QByteArray TestOperatorView::play(const ScriptStep &step)
+{
+    const int rowsBefore = m_dialog->activityFeed()->log()->rowCount();
+    if (!m_line.write(step.packet))
+        return {};
+    QByteArray reply;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        reply += m_line.read(10);
+        if (step.expectsReply ? reply.endsWith('\x04')
+                              : m_dialog->activityFeed()->log()->rowCount() > rowsBefore)
+            break;
+    }
+    return reply;
+}
+
+void TestOperatorView::savePicture(const QString &name)
+{
+    const QString path = QDir::current().absoluteFilePath(name);
+    QVERIFY(m_dialog->grab().save(path));
+    qInfo("window picture: %s", qPrintable(path));
+}
+
+void TestOperatorView::activityListAfterTheDemoSession()
+{
+    startWindow();
+    QVERIFY(waitForCompetitions());
+    QCOMPARE(m_dialog->currentCompetitionId(), 1);
+    ActivityFeed *feed = m_dialog->activityFeed();
+    QTRY_VERIFY(feed->status().database() == BridgeStatus::Database::Connected);
+    const QStringList startLines = activityTexts(feed);
+    QVERIFY2(startLines.contains(QStringLiteral("Competition \"Velmora Open 2025\" chosen: first in the list, "
+                                                "none chosen before on this database")),
+             qPrintable(startLines.join(QLatin1Char('\n'))));
+    QVERIFY2(startLines.contains(QStringLiteral("Database connected (Stadium database)")),
+             qPrintable(startLines.join(QLatin1Char('\n'))));
+    QVERIFY(startLines.contains(QStringLiteral("Serial line %1 open").arg(m_line.slavePath())));
+
+    const QList<ScriptStep> steps =
+        sessionSteps(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/scripts/sessions/morning.txt"));
+    QVERIFY(steps.size() > 15);
+    const int rowsBefore = feed->log()->rowCount();
+    for (const ScriptStep &step : steps) {
+        const QByteArray reply = play(step);
+        QVERIFY2(!step.expectsReply || reply.endsWith('\x04'), step.packet.constData());
+    }
+    // The final of the 100 m with a bib of nobody among the runners.
+    const QByteArray unmatched = play({QByteArray("\x01REM\x02" "3,1,2,0,0,+0.1M/S,0\r"
+                                                  "1,0,42,Bos,Fleur,AV Velmora,0,12.01\r"
+                                                  "2,0,99,Onbekend,X,,0,12.20\r"
+                                                  "3,0,46,Vermeulen,Julia,AV Zuid-Oost,0,12.34\x04"),
+                                       true});
+    QVERIFY(unmatched.startsWith("\x01RER\x02"));
+
+    // Newest first: what came of each command, nothing for the questions that
+    // need no attention (who are you, competitor look-ups).
+    const QStringList expected = {
+        QStringLiteral("Results 3/1/2: 2 stored"),
+        QStringLiteral("Results 3/1/2: bib 99 matches nobody"),
+        QStringLiteral("Next event 1/2/1 announced"),
+        QStringLiteral("Results 1/1/2: 4 stored"),
+        QStringLiteral("Next event 1/1/2 announced"),
+        QStringLiteral("Results 1/1/1: 4 stored"),
+        QStringLiteral("Start list 9/1/1: no such heat"),
+        QStringLiteral("Start list 3/1/2 sent, 3 runners"),
+        QStringLiteral("Start list 1/1/1 sent, 4 runners"),
+        QStringLiteral("Start list 5/7/1 sent, 4 runners"),
+        QStringLiteral("Start list 1/1/1 sent, 4 runners"),
+        QStringLiteral("Start list 1/1/2 sent, 4 runners"),
+        QStringLiteral("Start list 1/1/1 sent, 4 runners"),
+        QStringLiteral("Start list 5/1/1 sent, 4 runners"),
+        QStringLiteral("Schedule sent, 10 heats"),
+    };
+    const QStringList texts = activityTexts(feed);
+    QCOMPARE(texts.size() - rowsBefore, expected.size());
+    QCOMPARE(texts.mid(0, expected.size()), expected);
+
+    const auto severityOf = [feed, &texts](const QString &text) {
+        return feed->log()->eventAt(int(texts.indexOf(text))).severity;
+    };
+    QCOMPARE(severityOf(QStringLiteral("Results 3/1/2: bib 99 matches nobody")), ActivitySeverity::Warning);
+    QCOMPARE(severityOf(QStringLiteral("Start list 9/1/1: no such heat")), ActivitySeverity::Warning);
+    QCOMPARE(severityOf(QStringLiteral("Results 1/1/2: 4 stored")), ActivitySeverity::Info);
+
+    // The newest line is on top of the list, with its time.
+    auto *list = m_dialog->findChild<QListView *>(QStringLiteral("lstActivity"));
+    QVERIFY(list);
+    QVERIFY(list->isVisible());
+    const QString top = list->model()->index(0, 0).data().toString();
+    QVERIFY2(top.endsWith(QStringLiteral("  Results 3/1/2: 2 stored")), qPrintable(top));
+    QVERIFY(list->visualRect(list->model()->index(0, 0)).top() <= list->visualRect(list->model()->index(1, 0)).top());
+    QCOMPARE(m_dialog->size(), QSize(503, 314));
+    savePicture(QStringLiteral("velmora-hytek-activity.png"));
+}
+
+void TestOperatorView::rememberedCompetitionAfterARestart()
+{
+    startWindow();
+    QVERIFY(waitForCompetitions());
+    box("cmbCompetitions")->setCurrentIndex(1);
+    QTRY_VERIFY(box("cmbSessions")->count() == 4);
+    box("cmbSessions")->setCurrentIndex(2);
+    QCOMPARE(m_dialog->currentCompetitionId(), 2);
+    QCOMPARE(m_dialog->currentSessionId(), 22);
+
+    // Quit and start again.
+    startWindow();
+    QVERIFY(waitForCompetitions());
+    QTRY_COMPARE(m_dialog->currentSessionId(), 22);
+    QCOMPARE(m_dialog->currentCompetitionId(), 2);
+    QCOMPARE(box("cmbCompetitions")->currentText(), QStringLiteral("Velmora Open 2026"));
+    QCOMPARE(box("cmbSessions")->currentText(), QStringLiteral("Zaterdag middag"));
+    const QStringList texts = activityTexts(m_dialog->activityFeed());
+    QVERIFY2(texts.contains(QStringLiteral("Competition \"Velmora Open 2026\" chosen: the one chosen last time "
+                                           "on this database")),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+
+    // The timing system is served the remembered meeting: its heat 1/1/1 has six runners.
+    const QByteArray reply = play({QByteArray("\x01SLM\x02" "1,1,1,0,\x04"), true});
+    QCOMPARE(reply.count('\r'), 7);
+}
+
+void TestOperatorView::rememberedCompetitionDeletedFallsBackToTheFirstRow()
+{
+    startWindow();
+    QVERIFY(waitForCompetitions());
+    box("cmbCompetitions")->setCurrentIndex(2);
+    QCOMPARE(m_dialog->currentCompetitionId(), 3);
+    m_dialog.reset();
+    QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral("DELETE FROM competitions WHERE id = 3")));
+
+    startWindow();
+    QVERIFY(waitForCompetitions());
+    QCOMPARE(m_dialog->currentCompetitionId(), 1);
+    QCOMPARE(box("cmbCompetitions")->currentIndex(), 0);
+    ActivityFeed *feed = m_dialog->activityFeed();
+    const QStringList texts = activityTexts(feed);
+    const QString line = QStringLiteral("Competition \"Velmora Open 2025\" chosen: first in the list, the one "
+                                        "chosen last time is no longer listed");
+    QVERIFY2(texts.contains(line), qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(feed->log()->eventAt(int(texts.indexOf(line))).severity, ActivitySeverity::Warning);
+}
+
+void TestOperatorView::longNamesAreElidedWithTheWholeTextInTheTooltip()
+{
+    const QString longCompetition = QStringLiteral(
+        "Internationale Velmora Open Atletiekwedstrijden voor Junioren en Senioren 2025 (Sportpark De Velmolen)");
+    QVERIFY(TestDatabase::execAsSuperuser(
+        QStringLiteral("UPDATE competitions SET name = '%1' WHERE id = 1;"
+                       "UPDATE teams SET name = 'Atletiekvereniging Noorderkwartier en Omstreken Combinatie' "
+                       "WHERE name = 'Atletiekclub Noorderkwartier';"
+                       "UPDATE events SET name = '100 meter horden vrouwen meerkamp onderdeel een' "
+                       "WHERE competition = 1 AND seqno = 5;")
+            .arg(longCompetition)));
+    startWindow();
+    QVERIFY(waitForCompetitions());
+    QCOMPARE(m_dialog->currentCompetitionId(), 1);
+    for (const QByteArray &request : {QByteArray("\x01SRQ\x02" "0,0,0,+\x04"), QByteArray("\x01SLM\x02" "1,1,1,0,\x04")})
+        QVERIFY(play({request, true}).endsWith('\x04'));
+
+    auto *list = m_dialog->findChild<QListView *>(QStringLiteral("lstActivity"));
+    QVERIFY(list);
+    QCOMPARE(m_dialog->size(), QSize(503, 314));
+    // Nothing scrolls sideways: a long line is cut at the list's edge.
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(list->textElideMode() != Qt::ElideNone);
+    QVERIFY(list->geometry().right() < m_dialog->width());
+    // The whole line in the tool tip.
+    bool found = false;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QString tip = list->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        if (tip.contains(longCompetition)) {
+            found = true;
+            QVERIFY(list->fontMetrics().horizontalAdvance(tip) > list->viewport()->width());
+        }
+    }
+    QVERIFY(found);
+
+    auto *status = m_dialog->findChild<ElidedLabel *>(QStringLiteral("lblStatus"));
+    QVERIFY(status);
+    QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
+    savePicture(QStringLiteral("velmora-hytek-activity-long-names.png"));
+}
+
+void TestOperatorView::statusAndTrayWhileTheDatabaseIsStoppedAndBack()
+{
+    startWindow();
+    QVERIFY(waitForCompetitions());
+    ActivityFeed *feed = m_dialog->activityFeed();
+    QSystemTrayIcon *tray = m_dialog->trayEntry();
+    auto *status = m_dialog->findChild<ElidedLabel *>(QStringLiteral("lblStatus"));
+    QTRY_COMPARE(feed->status().database(), BridgeStatus::Database::Connected);
+    QCOMPARE(tray->toolTip(), QStringLiteral("Serial open \u00b7 Database connected \u00b7 nothing waiting"));
+    QCOMPARE(status->fullText(), tray->toolTip());
+    const auto trayPicture = [tray] { return tray->icon().pixmap(32, 32).toImage(); };
+    const QImage normalPicture = trayPicture();
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    const QByteArray results("\x01REM\x02" "1,1,1,0,0,+0.6M/S,0\r1,0,14,Bakker,Lucas,,0,10.42\r"
+                             "2,0,11,de Vries,Daan,,0,10.47\x04");
+    QVERIFY(play({results, true}).startsWith("\x01RER\x02"));
+    QTRY_COMPARE_WITH_TIMEOUT(feed->status().database(), BridgeStatus::Database::Unreachable, 15000);
+    QVERIFY2(tray->toolTip().contains(QStringLiteral("Database unreachable")), qPrintable(tray->toolTip()));
+    QCOMPARE(status->fullText(), tray->toolTip());
+    // The warning sign on the tray picture.
+    QVERIFY(trayPicture() != normalPicture);
+    QVERIFY(activityTexts(feed).contains(QStringLiteral("Database unreachable")));
+    savePicture(QStringLiteral("velmora-hytek-database-down.png"));
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    // The next command that needs the database finds it back.
+    QDeadlineTimer deadline(20000);
+    while (feed->status().database() != BridgeStatus::Database::Connected && !deadline.hasExpired()) {
+        play({QByteArray("\x01SLM\x02" "1,1,1,0,\x04"), true});
+        QTest::qWait(300);
+    }
+    QCOMPARE(feed->status().database(), BridgeStatus::Database::Connected);
+    QCOMPARE(tray->toolTip(), QStringLiteral("Serial open \u00b7 Database connected \u00b7 nothing waiting"));
+    QCOMPARE(trayPicture(), normalPicture);
+    QCOMPARE(activityTexts(feed).constFirst().left(17), QStringLiteral("Start list 1/1/1 "));
+}
+
+QTEST_MAIN(TestOperatorView)
+#include "tst_operatorview.moc"
