@@ -4,9 +4,11 @@
 #include "pseudoterminal.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,8 +29,10 @@ QByteArray packet(const char *command, const QByteArray &data = {})
 class RunningProgram final
 {
 public:
-    explicit RunningProgram(const QStringList &arguments)
+    explicit RunningProgram(const QStringList &arguments,
+                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_process.setProcessEnvironment(environment);
         m_process.setProgram(kProgram);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -97,6 +101,8 @@ private Q_SLOTS:
     void answersTheTimingSystemOnThePort();
     void dropsMalformedPacketsAndKeepsAnswering();
     void writesAPictureOfItsWindow();
+    void logFileKeepsWarningsWithDebugOff_data();
+    void logFileKeepsWarningsWithDebugOff();
     void endsNormallyOnTerminationSignals_data();
     void endsNormallyOnTerminationSignals();
 };
@@ -210,6 +216,51 @@ void TestVelmoraHytekProgram::writesAPictureOfItsWindow()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).size() > 0, 10000);
     const QImage image(picture);
     QCOMPARE(image.size(), QSize(503, 314));
+}
+
+void TestVelmoraHytekProgram::logFileKeepsWarningsWithDebugOff_data()
+{
+    QTest::addColumn<bool>("givenPlace");
+    QTest::newRow("--log-file") << true;
+    QTest::newRow("the application's data folder") << false;
+}
+
+// An operator turns debug output off; what went wrong is still in the file.
+void TestVelmoraHytekProgram::logFileKeepsWarningsWithDebugOff()
+{
+    QFETCH(bool, givenPlace);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmora.*.debug=false"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), directory.filePath(QStringLiteral("data")));
+    const QString logFile = givenPlace
+        ? directory.filePath(QStringLiteral("meeting/bridge.log"))
+        : directory.filePath(QStringLiteral("data/Velmora/velmora-hytek/velmora-hytek.log"));
+
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    QStringList arguments{QStringLiteral("--port"), line.slavePath()};
+    if (givenPlace)
+        arguments << QStringLiteral("--log-file") << logFile;
+    RunningProgram program(arguments, environment);
+    QVERIFY(program.process().waitForStarted(10000));
+    // Results while no server (so no competition) is chosen.
+    line.write(packet("REM", "1,1,2,0,0,-0.3M/S,0\r1,0,13,van den Berg,Thijs,AV Velmora,0,10.61"));
+    QByteArray content;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(logFile);
+            content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return content.contains("results not stored");
+        }(),
+        10000);
+    QVERIFY2(content.contains(" warning velmora.protocol: results not stored: heat 2 of round 1 of event 1, "
+                              "no competition chosen"),
+             content.constData());
+    QVERIFY2(content.contains(" warning velmora.activity: Results 1/1/2: no competition chosen, not stored"),
+             content.constData());
+    QVERIFY2(!content.contains(" debug "), content.constData());
 }
 
 void TestVelmoraHytekProgram::endsNormallyOnTerminationSignals_data()
