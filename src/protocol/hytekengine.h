@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+
+#include <optional>
 
 class CompetitionSelection;
 class StatementRunner;
@@ -32,6 +35,20 @@ public:
     // Schedule list and the steps through it. The step operations write their
     // outputs only when they find a heat.
     QString scheduleReply();
+    // A step through the schedule: the first or last heat, or the one before
+    // or after the current heat.
+    enum class ScheduleStep { First, Last, Previous, Next };
+    // A heat as the timing system numbers it.
+    struct HeatNumbers
+    {
+        int event = 0;
+        int round = 0;
+        int heat = 0;
+    };
+    // The start list (SRP format) of the heat a step reaches, "NOK" when there
+    // is none: one statement finds the heat and its participants.
+    QString scheduleStepReply(ScheduleStep step, int currentEvent = 0, int currentRound = 0,
+                              int currentHeat = 0);
     void firstScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
     void lastScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
     void previousScheduledHeat(int currentEvent, int currentRound, int currentHeat,
@@ -57,6 +74,13 @@ Q_SIGNALS:
     void replyPacket(const QByteArray &packet);
 
 private:
+    std::optional<HeatNumbers> scheduledHeat(ScheduleStep step, int currentEvent, int currentRound,
+                                             int currentHeat);
+    // Runs the start-list statement over a heat source (see HeatLookup) and
+    // builds the reply; "NOK" when the source finds no heat.
+    QString startListFrom(const QString &heatSource, const QVariantList &values, int requestField,
+                          bool srpFormat);
+
     const CompetitionSelection *m_selection = nullptr;
     StatementRunner *m_runner = nullptr;
 };

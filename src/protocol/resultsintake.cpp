@@ -214,7 +214,9 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     if (heat.heatId == 0) {
         qCWarning(lcProtocol).nospace() << "results not stored: heat " << heat.heatNumber << " of round "
                                         << heat.roundNumber << " of event " << heat.eventNumber
-                                        << " not found in the current competition";
+                                        << (found.databaseReached
+                                                ? " not found in the current competition"
+                                                : " not looked up, the database could not be reached");
         return false;
     }
 
