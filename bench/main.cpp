@@ -49,7 +49,7 @@ struct Options
     QString clusterDir;
     int databasePort = 5432;
     int proxyPort = 0;
-    int delayUs = 1000;
+    QList<int> delaysUs;   // one run behind the proxy per delay (each way)
     bool delayedRun = true;
     RunLimits limits;
 };
@@ -83,8 +83,9 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     const QCommandLineOption proxyPortOption(QStringLiteral("proxy-port"),
         QStringLiteral("Port of the delaying proxy (default: database port + 1)."), QStringLiteral("port"));
     const QCommandLineOption delayOption(QStringLiteral("delay-us"),
-        QStringLiteral("Delay each way through the proxy, in microseconds (default 1000)."),
-        QStringLiteral("us"), QStringLiteral("1000"));
+        QStringLiteral("Delays each way through the proxy, in microseconds, separated by commas: one run per "
+                       "delay (default 1000,5000: round trips of 2 ms and 10 ms)."),
+        QStringLiteral("us,..."), QStringLiteral("1000,5000"));
     const QCommandLineOption repetitionsOption(QStringLiteral("repetitions"),
         QStringLiteral("Timed requests per command (default 100)."), QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption warmUpOption(QStringLiteral("warm-up"),
@@ -109,11 +110,20 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     }
 
     const std::optional<int> port = positiveValue(parser, portOption);
-    const std::optional<int> delay = positiveValue(parser, delayOption);
+    std::optional<QList<int>> delays = QList<int>();
+    for (const QString &text : parser.value(delayOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int delay = text.trimmed().toInt(&ok);
+        if (!ok || delay <= 0) {
+            delays.reset();
+            break;
+        }
+        delays->append(delay);
+    }
     const std::optional<int> repetitions = positiveValue(parser, repetitionsOption);
     const std::optional<int> warmUp = positiveValue(parser, warmUpOption);
     const std::optional<int> budget = positiveValue(parser, budgetOption);
-    if (!port || *port == 0 || *port > 65534 || !delay || !repetitions || *repetitions == 0 || !warmUp
+    if (!port || *port == 0 || *port > 65534 || !delays || !repetitions || *repetitions == 0 || !warmUp
         || !budget) {
         err() << "velmora-bench: ports, delay, repetitions, warm-up and budget need numbers\n";
         return std::nullopt;
@@ -128,7 +138,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         }
         options.proxyPort = *proxyPort;
     }
-    options.delayUs = *delay;
+    options.delaysUs = *delays;
     options.limits.repetitions = *repetitions;
     options.limits.warmUp = *warmUp;
     options.limits.budget = std::chrono::seconds(*budget);
@@ -211,21 +221,24 @@ const BenchCommand &firstStartList(const QList<BenchCommand> &commands)
     Q_UNREACHABLE();
 }
 
-RunResult runOnce(const Options &options, const QString &title, bool throughProxy, SerialLine &line,
+// One run: through the proxy (delaying each way by delayUs, on its own
+// port) when delayUs is above 0, else straight to the database.
+RunResult runOnce(const Options &options, const QString &title, int delayUs, int proxyPort, SerialLine &line,
                   StatementLog &log, const QList<BenchCommand> &commands, const QString &workDir)
 {
     RunResult result;
     result.title = title;
+    result.roundTripMs = 2 * delayUs / 1000.0;
     QDir().mkpath(workDir);
     ProgramSession session(options.tools, workDir);
     QString error;
     int announcedPort = options.databasePort;
-    if (throughProxy) {
-        if (!session.startProxy(options.proxyPort, options.databasePort, options.delayUs, &error)) {
+    if (delayUs > 0) {
+        if (!session.startProxy(proxyPort, options.databasePort, delayUs, &error)) {
             result.failure = error;
             return result;
         }
-        announcedPort = options.proxyPort;
+        announcedPort = proxyPort;
     }
     if (!session.startResponder(announcedPort, &error) || !session.startProgram(line.slavePath(), &error)
         || !waitUntilReady(line, session, firstStartList(commands), &error)) {
@@ -305,13 +318,18 @@ int main(int argc, char *argv[])
     const QList<BenchCommand> commands = benchCommands(*targets, *db);
     QList<RunResult> runs;
     err() << "velmora-bench: database on loopback" << Qt::endl;
-    runs << runOnce(*options, QStringLiteral("database on loopback"), false, line, log, commands,
+    runs << runOnce(*options, QStringLiteral("database on loopback"), 0, 0, line, log, commands,
                     workDir.path() + QStringLiteral("/loopback"));
     if (options->delayedRun) {
-        const QString title = QStringLiteral("database %1 ms round trip away")
-                                  .arg(QString::number(2 * options->delayUs / 1000.0));
-        err() << "velmora-bench: " << title << Qt::endl;
-        runs << runOnce(*options, title, true, line, log, commands, workDir.path() + QStringLiteral("/delayed"));
+        for (qsizetype i = 0; i < options->delaysUs.size(); ++i) {
+            const int delayUs = options->delaysUs.at(i);
+            const QString title = QStringLiteral("database %1 ms round trip away")
+                                      .arg(QString::number(2 * delayUs / 1000.0));
+            err() << "velmora-bench: " << title << Qt::endl;
+            // A port of its own for each proxy: the last one's connections may linger.
+            runs << runOnce(*options, title, delayUs, options->proxyPort + static_cast<int>(i), line, log,
+                            commands, workDir.path() + QStringLiteral("/delayed-%1").arg(delayUs));
+        }
     }
 
     printReport(out(), *targets, commands, runs, options->limits);

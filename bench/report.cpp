@@ -21,17 +21,19 @@ QString mebibytes(qint64 kib)
     return kib < 0 ? QStringLiteral("?") : QString::number(static_cast<double>(kib) / 1024.0, 'f', 1);
 }
 
-QString runCells(const BenchCommand &command, const Measurement &measurement)
+QString runCells(const BenchCommand &command, const Measurement &measurement, double roundTripMs)
 {
     if (!measurement.ran())
-        return cell(QStringLiteral("-")) + cell(QStringLiteral("-")) + cell(QStringLiteral("-"), 8)
-               + cell(QStringLiteral("-"), 7);
+        return cell(QStringLiteral("-")) + cell(QStringLiteral("-")) + cell(QStringLiteral("-"), 7)
+               + cell(QStringLiteral("-"), 7) + cell(QStringLiteral("-"), 8) + cell(QStringLiteral("-"), 7);
     const double middle = median(measurement.latencyMs);
+    const double high = percentile95(measurement.latencyMs);
     QString ratio = QStringLiteral("-");
     if (command.hasOwnReply() && measurement.replyBytes > 0)
         ratio = formatRatio(middle / (HytekWire::wireSeconds(measurement.replyBytes) * 1000.0));
-    return cell(formatMs(middle)) + cell(formatMs(percentile95(measurement.latencyMs)))
-           + cell(ratio, 8) + cell(formatCount(measurement.statementsPerRequest()), 7);
+    return cell(formatMs(middle)) + cell(formatMs(high)) + cell(formatRoundTrips(middle, roundTripMs), 7)
+           + cell(formatRoundTrips(high, roundTripMs), 7) + cell(ratio, 8)
+           + cell(formatCount(measurement.statementsPerRequest()), 7);
 }
 
 qsizetype replyBytesOf(const QList<RunResult> &runs, qsizetype row)
@@ -74,11 +76,19 @@ QString formatCount(double perRequest)
     return QString::number(perRequest, 'f', 2);
 }
 
+QString formatRoundTrips(double ms, double roundTripMs)
+{
+    if (roundTripMs <= 0)
+        return QStringLiteral("-");
+    return QString::number(ms / roundTripMs, 'f', 1);
+}
+
 void printReport(QTextStream &out, const SeasonTargets &targets, const QList<BenchCommand> &commands,
                  const QList<RunResult> &runs, const RunLimits &limits)
 {
     const QString runHeadings = QStringLiteral(" | ") + cell(QStringLiteral("median"))
-                                + cell(QStringLiteral("p95")) + cell(QStringLiteral("x wire"), 8)
+                                + cell(QStringLiteral("p95")) + cell(QStringLiteral("med RT"), 7)
+                                + cell(QStringLiteral("p95 RT"), 7) + cell(QStringLiteral("x wire"), 8)
                                 + cell(QStringLiteral("stmts"), 7);
     const int runWidth = static_cast<int>(runHeadings.size());
 
@@ -109,14 +119,16 @@ void printReport(QTextStream &out, const SeasonTargets &targets, const QList<Ben
                                              : QStringLiteral("-"));
         for (const RunResult &run : runs) {
             line += QStringLiteral(" | ");
-            line += row < run.measurements.size() ? runCells(command, run.measurements.at(row))
-                                                  : runCells(command, Measurement());
+            line += runCells(command, row < run.measurements.size() ? run.measurements.at(row) : Measurement(),
+                             run.roundTripMs);
         }
         out << line << '\n';
     }
 
     out << "\nmedian, p95: ms from the request's last byte written to the reply's first byte read, on a\n"
            "  pseudo-terminal (no baud-rate limit). wire ms: the reply on a 9600-baud line, 10 bits a byte.\n"
+           "med RT, p95 RT: median and p95 in round trips of the delayed run (ms / round trip), so the\n"
+           "  figure does not depend on the machine.\n"
            "x wire: median / wire ms. stmts: statements per request as the database server logged them for\n"
            "  the program's login (log_statement = all), timed requests only.\n"
            "NXE has no reply: timed until the reply to a WHM written right behind it.\n";

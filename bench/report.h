@@ -14,6 +14,7 @@ struct SeasonTargets;
 struct RunResult
 {
     QString title;                     // column group heading
+    double roundTripMs = 0;            // the round trip the proxy added; 0 on loopback
     QList<Measurement> measurements;   // one per command, in command order
     MemoryUse memoryAtStart;
     MemoryUse memoryAfter;
@@ -28,3 +29,5 @@ void printReport(QTextStream &out, const SeasonTargets &targets, const QList<Ben
 QString formatMs(double ms);
 QString formatRatio(double ratio);
 QString formatCount(double perRequest);
+// A time in round trips of roundTripMs ("-" without a round trip).
+QString formatRoundTrips(double ms, double roundTripMs);

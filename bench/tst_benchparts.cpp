@@ -394,6 +394,8 @@ void TestBenchParts::figures_data()
     QTest::newRow("whole statement count") << QStringLiteral("count") << 124.0 << QStringLiteral("124");
     QTest::newRow("count that varied between requests") << QStringLiteral("count") << 4.5 << QStringLiteral("4.50");
     QTest::newRow("unknown count") << QStringLiteral("count") << -1.0 << QStringLiteral("?");
+    QTest::newRow("time in 2 ms round trips") << QStringLiteral("round trips") << 9.2 << QStringLiteral("4.6");
+    QTest::newRow("no round trips to count on loopback") << QStringLiteral("loopback") << 5.0 << QStringLiteral("-");
 }
 
 void TestBenchParts::figures()
@@ -403,6 +405,10 @@ void TestBenchParts::figures()
     QFETCH(QString, text);
     if (kind == QLatin1String("ms"))
         QCOMPARE(formatMs(value), text);
+    else if (kind == QLatin1String("round trips"))
+        QCOMPARE(formatRoundTrips(value, 2.0), text);
+    else if (kind == QLatin1String("loopback"))
+        QCOMPARE(formatRoundTrips(value, 0.0), text);
     else if (kind == QLatin1String("ratio"))
         QCOMPARE(formatRatio(value), text);
     else

@@ -87,6 +87,10 @@ CREATE TABLE licenses (
     team            integer REFERENCES teams (id),
     licensenumber   text
 );
+-- Numbers are looked up by value: a licence number stored as ' 0042 ' is
+-- number 42. The index holds the number's own text (blanks and leading zeros
+-- trimmed), so such a look-up reads the few licences with that text only.
+CREATE INDEX licenses_licensenumber_trimmed ON licenses ((ltrim(btrim(licensenumber, E' \t\n\x0B\f\r'), '0')));
 
 -- An athlete's entry in one competition, with the bib of that competition
 -- (text: bibs may be empty until they are assigned).
@@ -99,6 +103,9 @@ CREATE TABLE competitors (
 );
 CREATE INDEX competitors_competition ON competitors (competition);
 CREATE INDEX competitors_license ON competitors (license);
+-- Bibs by value within a competition, as licence numbers above.
+CREATE INDEX competitors_competition_bib_trimmed
+    ON competitors (competition, (ltrim(btrim(bib, E' \t\n\x0B\f\r'), '0')));
 
 -- A place in a heat: one athlete, or a relay team.
 CREATE TABLE participations (

@@ -2,8 +2,9 @@
 # What each serial command costs velmora-hytek, on a season-sized database:
 # builds the program and the bench (Release), then, inside a private network
 # namespace with a throwaway cluster holding db/season.sql, times every
-# command once with the database on loopback and once 2 ms round trip away,
-# and prints one table. It reports; it fails only when an answer is wrong.
+# command with the database on loopback, then 2 ms and 10 ms round trip away,
+# and prints one table (times in ms and, behind the proxy, in round trips).
+# It reports; it fails only when an answer is wrong.
 #   scripts/bench.sh [--build-dir DIR] [velmora-bench options, e.g. --repetitions 200]
 set -euo pipefail
 

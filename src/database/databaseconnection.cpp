@@ -97,12 +97,46 @@ QVariant StatementResult::value(qsizetype row, qsizetype column) const
     return column >= 0 && column < columns.size() ? columns.at(column) : QVariant();
 }
 
+namespace {
+
+// What a failed statement's error tells about the connection, without asking
+// the server again: an error the server sent (it has a SQLSTATE) means it
+// is there, unless the error is one it sends while closing the connection.
+enum class Failure { ServerRefused, ConnectionLost, Unknown };
+
+Failure failureOf(const QSqlError &error)
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return Failure::ConnectionLost;
+    const QString state = error.nativeErrorCode();
+    if (state.size() != 5)
+        return Failure::Unknown;   // raised by the client library: a broken line, most likely
+    // Class 08: connection exception; 57P01 to 57P03: the server shuts down,
+    // crashed or is starting (57014, a cancelled statement, leaves it open).
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return Failure::ConnectionLost;
+    return Failure::ServerRefused;
+}
+
+// The server's word that a kept statement's plan no longer fits the tables or
+// views it reads ("cached plan must not change result type"): prepared anew,
+// the statement runs.
+bool planNoLongerFits(const QSqlError &error)
+{
+    return error.nativeErrorCode() == QLatin1String("0A000");
+}
+
+} // namespace
+
 StatementResult DatabaseConnection::run(const QString &sql, const QVariantList &values)
 {
     StatementResult result;
     if (!ensureOpen())
         return result;
-    if (execute(sql, values, result) || connectionIsAlive())
+    const Outcome outcome = execute(sql, values, result);
+    if (outcome == Outcome::Ran || outcome == Outcome::Refused)
+        return result;
+    if (outcome == Outcome::Unknown && connectionIsAlive())
         return result;
     // The server went away under an open handle (restarted, cable pulled and
     // back): one fresh connection, one more attempt.
@@ -123,21 +157,45 @@ bool DatabaseConnection::ensureOpen()
     return m_database.isOpen();
 }
 
-bool DatabaseConnection::execute(const QString &sql, const QVariantList &values,
-                                 StatementResult &result)
+DatabaseConnection::Outcome DatabaseConnection::outcomeOf(const QSqlError &error)
+{
+    switch (failureOf(error)) {
+    case Failure::ServerRefused:
+        return Outcome::Refused;
+    case Failure::ConnectionLost:
+        return Outcome::Lost;
+    case Failure::Unknown:
+        break;
+    }
+    return Outcome::Unknown;
+}
+
+std::shared_ptr<QSqlQuery> DatabaseConnection::prepared(const QString &sql, Outcome &failure)
+{
+    std::shared_ptr<QSqlQuery> &kept = m_prepared[sql];
+    if (kept)
+        return kept;
+    auto query = std::make_shared<QSqlQuery>(m_database);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql)) {
+        qCWarning(lcDatabase) << "statement refused:" << query->lastError().text() << sql;
+        failure = outcomeOf(query->lastError());
+        m_prepared.remove(sql);
+        return nullptr;
+    }
+    kept = query;
+    return kept;
+}
+
+DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, const QVariantList &values,
+                                                        StatementResult &result)
 {
     result = StatementResult();
-    std::shared_ptr<QSqlQuery> &query = m_prepared[sql];
-    if (!query) {
-        auto prepared = std::make_shared<QSqlQuery>(m_database);
-        prepared->setForwardOnly(true);
-        if (!prepared->prepare(sql)) {
-            qCWarning(lcDatabase) << "statement refused:" << prepared->lastError().text() << sql;
-            m_prepared.remove(sql);
-            return false;
-        }
-        query = prepared;
-    }
+    const bool wasKept = m_prepared.contains(sql);
+    Outcome failure = Outcome::Unknown;
+    std::shared_ptr<QSqlQuery> query = prepared(sql, failure);
+    if (!query)
+        return failure;
 
     for (int i = 0; i < values.size(); ++i)
         query->bindValue(i, values.at(i));
@@ -146,11 +204,20 @@ bool DatabaseConnection::execute(const QString &sql, const QVariantList &values,
     if (query->boundValues().size() != values.size()) {
         qCWarning(lcDatabase) << "statement given" << values.size() << "values instead of"
                             << query->boundValues().size() << sql;
-        return false;
+        return Outcome::Refused;
     }
     if (!query->exec()) {
-        qCWarning(lcDatabase) << "statement failed:" << query->lastError().text() << sql;
-        return false;
+        const QSqlError error = query->lastError();
+        if (wasKept && planNoLongerFits(error)) {
+            // A view or table changed under the kept statement (another
+            // program altered it during the meeting).
+            qCDebug(lcDatabase) << "statement prepared again:" << error.text() << sql;
+            m_prepared.remove(sql);
+            query.reset();
+            return execute(sql, values, result);
+        }
+        qCWarning(lcDatabase) << "statement failed:" << error.text() << sql;
+        return outcomeOf(error);
     }
 
     result.ok = true;
@@ -163,7 +230,7 @@ bool DatabaseConnection::execute(const QString &sql, const QVariantList &values,
         result.rows << row;
     }
     query->finish();
-    return true;
+    return Outcome::Ran;
 }
 
 bool DatabaseConnection::connectionIsAlive()

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -34,8 +35,10 @@ public:
     // Runs one statement with bound values ("?" placeholders) on the shared
     // connection; the one way statements are run. Prepared statements are kept
     // per statement text until the connection is reopened, so a statement costs
-    // one round trip after its first use. A connection found dead (a restarted
-    // server) is reopened and the statement tried once more; within
+    // one round trip after its first use; one the server no longer takes as
+    // kept (a view changed under it) is prepared again. A statement the server
+    // refused costs nothing more; a connection found dead (a restarted server)
+    // is reopened and the statement tried once more; within
     // kReopenPauseMs of a failed open no new attempt is made. A failed statement
     // gives ok == false and no rows. Values must match the placeholders in
     // number.
@@ -78,8 +81,17 @@ private:
     DatabaseConnection() = default;
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
 
+    // How a statement ended: it ran; the server refused it (the connection
+    // is fine); the connection is gone; or the error does not tell.
+    enum class Outcome { Ran, Refused, Lost, Unknown };
+
     bool ensureOpen();
-    bool execute(const QString &sql, const QVariantList &values, StatementResult &result);
+    static Outcome outcomeOf(const QSqlError &error);
+    // The kept statement for the text, prepared on first use; null and the
+    // outcome in failure when the server does not take it.
+    std::shared_ptr<QSqlQuery> prepared(const QString &sql, Outcome &failure);
+    Outcome execute(const QString &sql, const QVariantList &values, StatementResult &result);
+    // Asks the server, for an error that does not say whether it is there.
     bool connectionIsAlive();
     void reportReachable(bool reachable);
 

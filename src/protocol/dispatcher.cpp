@@ -87,34 +87,26 @@ void pingFromFinishLynx(HytekEngine &engine, const QString &)
 }
 
 // The start list the timing system steps to: "+" and "-" move from the heat
-// it names, or to the first or last heat when it names none (event 0).
+// it names, or to the first or last heat when it names none (event 0); any
+// other direction asks for the named heat itself.
 QString scheduleStepReply(HytekEngine &engine, int event, int round, int heat, const QString &direction)
 {
-    int eventOut = 0;
-    int roundOut = 0;
-    int heatOut = 0;
+    using Step = HytekEngine::ScheduleStep;
     const bool forward = direction == QLatin1String("+");
     const bool backward = direction == QLatin1String("-");
 
     if (event == 0) {
         if (forward)
-            engine.firstScheduledHeat(eventOut, roundOut, heatOut);
-        else if (backward)
-            engine.lastScheduledHeat(eventOut, roundOut, heatOut);
-        else
-            return kNotFound;
-    } else {
+            return engine.scheduleStepReply(Step::First);
         if (backward)
-            engine.previousScheduledHeat(event, round, heat, eventOut, roundOut, heatOut);
-        else if (forward)
-            engine.nextScheduledHeat(event, round, heat, eventOut, roundOut, heatOut);
-        else
-            return engine.startListReply(event, round, heat, 0, true);
-    }
-
-    if (eventOut == 0)
+            return engine.scheduleStepReply(Step::Last);
         return kNotFound;
-    return engine.startListReply(eventOut, roundOut, heatOut, 0, true);
+    }
+    if (backward)
+        return engine.scheduleStepReply(Step::Previous, event, round, heat);
+    if (forward)
+        return engine.scheduleStepReply(Step::Next, event, round, heat);
+    return engine.startListReply(event, round, heat, 0, true);
 }
 
 void scheduleRequestFromFinishLynx(HytekEngine &engine, const QString &data)

@@ -4,32 +4,36 @@
 
 using namespace ReplyValues;
 
+QString HeatLookup::statement()
+{
+    return QStringLiteral(
+        "SELECT events.id AS event_id, events.name AS event_name, rounds.id AS round_id,"
+        " rounds.name AS round_name, heats.id AS heat_id, events.seqno AS event_seqno,"
+        " rounds.seqno AS round_seqno, heats.seqno AS heat_seqno"
+        " FROM events JOIN rounds ON rounds.event = events.id JOIN heats ON heats.round = rounds.id"
+        " WHERE events.competition = CAST(? AS bigint) AND events.seqno = CAST(? AS bigint)"
+        " AND rounds.seqno = CAST(? AS bigint) AND heats.seqno = CAST(? AS bigint)"
+        " ORDER BY events.id, rounds.id, heats.id LIMIT 1");
+}
+
+QVariantList HeatLookup::values(int competitionId, int eventSeqno, int roundSeqno, int heatSeqno)
+{
+    return {unsignedBound(competitionId), unsignedBound(eventSeqno), unsignedBound(roundSeqno),
+            unsignedBound(heatSeqno)};
+}
+
 HeatInCompetition findHeatInCompetition(StatementRunner &db, int competitionId, int eventSeqno, int roundSeqno,
                                         int heatSeqno)
 {
+    enum Column { EventId, EventName, RoundId, RoundName, HeatId };
+    const StatementResult found =
+        db.run(HeatLookup::statement(), HeatLookup::values(competitionId, eventSeqno, roundSeqno, heatSeqno));
     HeatInCompetition heat;
-
-    const StatementResult event = db.run(
-        QStringLiteral("SELECT events.id, events.name FROM events"
-                       " WHERE events.competition = CAST(? AS bigint)"
-                       " AND events.seqno = CAST(? AS bigint)"),
-        {unsignedBound(competitionId), unsignedBound(eventSeqno)});
-    heat.eventId = intAt(event, 0, 0);
-    heat.eventName = textAt(event, 0, 1);
-
-    const StatementResult round = db.run(
-        QStringLiteral("SELECT rounds.id, rounds.name FROM rounds"
-                       " WHERE rounds.event = CAST(? AS bigint)"
-                       " AND rounds.seqno = CAST(? AS bigint)"),
-        {unsignedBound(heat.eventId), unsignedBound(roundSeqno)});
-    heat.roundId = intAt(round, 0, 0);
-    heat.roundName = textAt(round, 0, 1);
-
-    const StatementResult found = db.run(
-        QStringLiteral("SELECT heats.id FROM heats"
-                       " WHERE heats.round = CAST(? AS bigint)"
-                       " AND heats.seqno = CAST(? AS bigint)"),
-        {unsignedBound(heat.roundId), unsignedBound(heatSeqno)});
-    heat.heatId = intAt(found, 0, 0);
+    heat.databaseReached = found.ok;
+    heat.eventId = intAt(found, 0, EventId);
+    heat.eventName = textAt(found, 0, EventName);
+    heat.roundId = intAt(found, 0, RoundId);
+    heat.roundName = textAt(found, 0, RoundName);
+    heat.heatId = intAt(found, 0, HeatId);
     return heat;
 }

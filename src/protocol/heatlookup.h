@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 class StatementRunner;
 
 // A heat as the timing system names it (event, round and heat number), found
-// in one competition. The three look-ups always all run; one that finds
-// nothing reads as id 0 and the empty name.
+// in one competition by one joined statement.
 struct HeatInCompetition
 {
+    bool databaseReached = false;   // the look-up ran; false: the database could not be asked
     int eventId = 0;
     QString eventName;
     int roundId = 0;
@@ -18,6 +19,21 @@ struct HeatInCompetition
     bool isFound() const { return eventId != 0 && roundId != 0 && heatId != 0; }
 };
 
-// Numbers are taken as unsigned 32-bit values, so a negative one matches nothing.
+namespace HeatLookup {
+
+// The look-up as a statement of its own, to be the source of a larger one
+// ("WITH heat AS (...)", "FROM (...) heat"). Its columns are those of every
+// heat source (event_id, event_name, round_id, round_name, heat_id,
+// event_seqno, round_seqno, heat_seqno), at most one row; it takes the values of
+// values() in this order. When several heats share the numbers (a database
+// edited by hand) the one of the lowest event, round and heat id counts, which
+// is the row the database hands out first for rows stored in id order.
+QString statement();
+// Competition id and the three numbers, bound as unsigned 32-bit values so a
+// negative number matches nothing.
+QVariantList values(int competitionId, int eventSeqno, int roundSeqno, int heatSeqno);
+
+} // namespace HeatLookup
+
 HeatInCompetition findHeatInCompetition(StatementRunner &db, int competitionId, int eventSeqno, int roundSeqno,
                                         int heatSeqno);

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+
+#include <optional>
 
 class CompetitionSelection;
 class StatementRunner;
@@ -34,6 +37,20 @@ public:
     // Schedule list and the steps through it. The step operations write their
     // outputs only when they find a heat.
     QString scheduleReply();
+    // A step through the schedule: the first or last heat, or the one before
+    // or after the current heat.
+    enum class ScheduleStep { First, Last, Previous, Next };
+    // A heat as the timing system numbers it.
+    struct HeatNumbers
+    {
+        int event = 0;
+        int round = 0;
+        int heat = 0;
+    };
+    // The start list (SRP format) of the heat a step reaches, "NOK" when there
+    // is none: one statement finds the heat and its participants.
+    QString scheduleStepReply(ScheduleStep step, int currentEvent = 0, int currentRound = 0,
+                              int currentHeat = 0);
     void firstScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
     void lastScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
     void previousScheduledHeat(int currentEvent, int currentRound, int currentHeat,
@@ -64,6 +81,14 @@ Q_SIGNALS:
 private:
     // "3/1/2": a heat named as the operator reads it in the activity list.
     static QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
+
+    std::optional<HeatNumbers> scheduledHeat(ScheduleStep step, int currentEvent, int currentRound,
+                                             int currentHeat);
+    // Runs the start-list statement over a heat source (see HeatLookup) and
+    // builds the reply; "NOK" when the source finds no heat. askedFor names
+    // the heat asked for in the operator's line, empty for a step.
+    QString startListFrom(const QString &heatSource, const QVariantList &values, int requestField,
+                          bool srpFormat, const QString &askedFor = {});
 
     const CompetitionSelection *m_selection = nullptr;
     StatementRunner *m_runner = nullptr;

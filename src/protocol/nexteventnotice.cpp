@@ -2,6 +2,7 @@
 
 #include "database/competitionselection.h"
 #include "database/statementrunner.h"
+#include "heatlookup.h"
 #include "logging.h"
 #include "packet.h"
 
@@ -9,7 +10,9 @@
 
 // Tells the other programs on the database which heat the timing system moved
 // to. Only heats of the current competition count: a database holding several
-// meetings has the same event, round and heat numbers in each of them.
+// meetings has the same event, round and heat numbers in each of them. Finding
+// the heat and writing the notice is one statement: it inserts nothing when
+// the heat is not there.
 bool HytekEngine::announceNextEvent(const QString &data)
 {
     const QStringList fields = HytekPacket::splitFields(data);
@@ -26,29 +29,26 @@ bool HytekEngine::announceNextEvent(const QString &data)
         return false;
     }
 
-    const StatementResult heat = m_runner->run(
-        QStringLiteral("SELECT heats.id FROM heats, rounds, events "
-                       "WHERE heats.round = rounds.id AND rounds.event = events.id "
-                       "AND events.competition = CAST(? AS integer) "
-                       "AND events.seqno = CAST(? AS integer) AND rounds.seqno = CAST(? AS integer) "
-                       "AND heats.seqno = CAST(? AS integer) ORDER BY heats.id"),
-        {competitionId, fields.at(0).toUInt(), fields.at(1).toUInt(), fields.at(2).toUInt()});
-    if (heat.isEmpty()) {
+    const StatementResult written = m_runner->run(
+        QStringLiteral("INSERT INTO whatishappening (type, data)"
+                       " SELECT 'zentravik next event', CAST(heat.heat_id AS text) || ';hytek emulator'"
+                       " FROM (%1) AS heat RETURNING data")
+            .arg(HeatLookup::statement()),
+        HeatLookup::values(competitionId, static_cast<int>(fields.at(0).toUInt()),
+                           static_cast<int>(fields.at(1).toUInt()), static_cast<int>(fields.at(2).toUInt())));
+    if (!written.ok) {
+        qCDebug(lcProtocol) << "next event not announced: the database could not be reached";
+        Q_EMIT commandOutcome(tr("Next event %1: the database did not answer").arg(heatName),
+                              ActivitySeverity::Warning);
+        return false;
+    }
+    if (written.isEmpty()) {
         qCDebug(lcProtocol) << "next event not announced: no heat" << fields.mid(0, 3)
                             << "in the current competition";
         Q_EMIT commandOutcome(tr("Next event %1: no such heat").arg(heatName),
                               ActivitySeverity::Warning);
         return false;
     }
-
-    const QString heatId = QString::number(heat.value(0, 0).toUInt());
-    const bool announced =
-        m_runner->run(QStringLiteral("INSERT INTO whatishappening (type, data) "
-                                     "VALUES ('zentravik next event', ?)"),
-                      {QStringLiteral("%1;%2").arg(heatId, QStringLiteral("hytek emulator"))})
-            .ok;
-    Q_EMIT commandOutcome(announced ? tr("Next event %1 announced").arg(heatName)
-                                    : tr("Next event %1: notice not written").arg(heatName),
-                          announced ? ActivitySeverity::Info : ActivitySeverity::Warning);
-    return announced;
+    Q_EMIT commandOutcome(tr("Next event %1 announced").arg(heatName), ActivitySeverity::Info);
+    return true;
 }

@@ -227,8 +227,12 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     if (heat.heatId == 0) {
         qCWarning(lcProtocol).nospace() << "results not stored: heat " << heat.heatNumber << " of round "
                                         << heat.roundNumber << " of event " << heat.eventNumber
-                                        << " not found in the current competition";
-        Q_EMIT commandOutcome(tr("Results %1: no such heat in the competition, not stored").arg(heatName),
+                                        << (found.databaseReached
+                                                ? " not found in the current competition"
+                                                : " not looked up, the database could not be reached");
+        Q_EMIT commandOutcome(found.databaseReached
+                                  ? tr("Results %1: no such heat in the competition, not stored").arg(heatName)
+                                  : tr("Results %1: not stored, the database did not answer").arg(heatName),
                               ActivitySeverity::Warning);
         return false;
     }

@@ -4,115 +4,116 @@
 #include "database/statementrunner.h"
 #include "replyvalues.h"
 
-#include <QHash>
-#include <optional>
-
 using namespace ReplyValues;
 
 namespace {
 
 // The heats the photo finish times, without the field events ("V" and "H").
 // A type without a field type is a race too (a plain != would drop it as NULL).
-const QString kScheduleSelect = QStringLiteral(
-    "SELECT events.seqno, rounds.seqno, heats.seqno, events.name, rounds.name,"
-    " eventtypes.combinedeventsquantity, rounds.combinedeventtype"
-    " FROM events, rounds, heats, eventtypes"
-    " WHERE eventtypes.id = events.type AND events.id = rounds.event AND rounds.id = heats.round"
-    " AND COALESCE(eventtypes.fieldtype, '') NOT IN ('V', 'H')"
+// The discipline of a round inside a combined event comes along, so the rule
+// below needs no statement of its own.
+const QString kScheduleFrom = QStringLiteral(
+    " FROM events JOIN eventtypes ON eventtypes.id = events.type"
+    " JOIN rounds ON rounds.event = events.id JOIN heats ON heats.round = rounds.id"
+    " LEFT JOIN eventtypes AS discipline ON discipline.id = rounds.combinedeventtype"
+    " WHERE COALESCE(eventtypes.fieldtype, '') NOT IN ('V', 'H')"
     " AND events.competition = CAST(? AS bigint)");
 const QString kSessionFilter = QStringLiteral(" AND rounds.session = CAST(? AS bigint)");
+
+// A round of a combined event whose discipline is measured in the field is
+// left out, like the field events themselves. A missing or NULL discipline
+// type counts as a race.
+const QString kEligible = QStringLiteral(
+    "NOT (COALESCE(eventtypes.combinedeventsquantity, 0) > 1"
+    " AND COALESCE(rounds.combinedeventtype, 0) <> 0"
+    " AND left(COALESCE(discipline.fieldtype, ''), 1) IN ('V', 'H'))");
 
 // Stepping follows the heats' own scheduled times first; the list groups by
 // session and round time.
 const QString kStepOrder = QStringLiteral(
-    " ORDER BY heats.timescheduled ASC, rounds.session ASC, rounds.timescheduled ASC,"
-    " rounds.id ASC, heats.seqno ASC");
+    "heats.timescheduled ASC, rounds.session ASC, rounds.timescheduled ASC, rounds.id ASC, heats.seqno ASC");
 const QString kListOrder = QStringLiteral(
     " ORDER BY rounds.session ASC, rounds.timescheduled ASC, rounds.id ASC, heats.seqno ASC");
 
-const QString kStepStatement = kScheduleSelect + kStepOrder;
-const QString kStepStatementInSession = kScheduleSelect + kSessionFilter + kStepOrder;
-const QString kListStatement = kScheduleSelect + kListOrder;
-const QString kListStatementInSession = kScheduleSelect + kSessionFilter + kListOrder;
-
-enum class Ordering { Steps, List };
-
-// Columns of the schedule statement.
-enum ScheduleColumn {
-    EventSeqno, RoundSeqno, HeatSeqno, EventName, RoundName, DisciplineCount, DisciplineType
-};
-
-struct HeatNumbers
+QString scheduleFrom(bool inSession)
 {
-    int event = 0;
-    int round = 0;
-    int heat = 0;
-
-    bool operator==(const HeatNumbers &other) const
-    {
-        return event == other.event && round == other.round && heat == other.heat;
-    }
-};
-
-HeatNumbers heatAt(const StatementResult &rows, qsizetype row)
-{
-    return {intAt(rows, row, EventSeqno), intAt(rows, row, RoundSeqno), intAt(rows, row, HeatSeqno)};
+    return inSession ? kScheduleFrom + kSessionFilter : kScheduleFrom;
 }
 
-bool belongsToCombinedEvent(const StatementResult &rows, qsizetype row)
+// The competition and, when one is chosen, the session, as the schedule
+// statements take them.
+QVariantList scheduleValues(const CompetitionSelection &selection)
 {
-    return intAt(rows, row, DisciplineCount) > 1;
+    QVariantList values{unsignedBound(selection.currentCompetitionId())};
+    if (selection.currentSessionId() != 0)
+        values << unsignedBound(selection.currentSessionId());
+    return values;
 }
 
-// The schedule of the chosen competition and, when one is chosen, session.
-// A failed statement reads as an empty schedule.
-StatementResult scheduleRows(StatementRunner &db, const CompetitionSelection &selection,
-                             Ordering ordering)
+// The heat one step reaches, as a heat source (see HeatLookup): every heat
+// of the schedule is numbered in step order, eligible or not, as the current
+// heat need not be eligible itself. The current heat is its first row with
+// the three numbers; "-" from a heat not in the schedule goes to its last
+// eligible heat, "+" from one goes nowhere.
+QString stepStatement(HytekEngine::ScheduleStep step, bool inSession)
 {
-    const int competitionId = selection.currentCompetitionId();
-    const int sessionId = selection.currentSessionId();
-    const bool steps = ordering == Ordering::Steps;
-    if (sessionId == 0)
-        return db.run(steps ? kStepStatement : kListStatement, {unsignedBound(competitionId)});
-    return db.run(
-        steps ? kStepStatementInSession : kListStatementInSession,
-        {unsignedBound(competitionId), unsignedBound(sessionId)});
+    using Step = HytekEngine::ScheduleStep;
+    QString statement = QStringLiteral(
+        "WITH schedule AS (SELECT row_number() OVER (ORDER BY %1) AS position,"
+        " events.id AS event_id, events.name AS event_name, rounds.id AS round_id,"
+        " rounds.name AS round_name, heats.id AS heat_id, events.seqno AS event_seqno,"
+        " rounds.seqno AS round_seqno, heats.seqno AS heat_seqno, %2 AS eligible%3)")
+        .arg(kStepOrder, kEligible, scheduleFrom(inSession));
+    const QString current = QStringLiteral(
+        "(SELECT min(position) FROM schedule WHERE event_seqno = CAST(? AS bigint)"
+        " AND round_seqno = CAST(? AS bigint) AND heat_seqno = CAST(? AS bigint))");
+    QString condition;
+    QString direction = QStringLiteral("ASC");
+    switch (step) {
+    case Step::First:
+        break;
+    case Step::Last:
+        direction = QStringLiteral("DESC");
+        break;
+    case Step::Previous:
+        condition = QStringLiteral(" AND (%1 IS NULL OR position < %1)").arg(current);
+        direction = QStringLiteral("DESC");
+        break;
+    case Step::Next:
+        condition = QStringLiteral(" AND position > %1").arg(current);
+        break;
+    }
+    statement += QStringLiteral(
+        " SELECT event_id, event_name, round_id, round_name, heat_id, event_seqno, round_seqno, heat_seqno"
+        " FROM schedule WHERE eligible%1 ORDER BY position %2 LIMIT 1")
+        .arg(condition, direction);
+    return statement;
 }
 
-// Decides which rows of one schedule go to the timing system. A round of a
-// combined event whose discipline is measured in the field is left out, like
-// the field events themselves. Each discipline type is looked up once per
-// request.
-class Eligibility final
+// The values of a step statement: the schedule's, then the current heat's
+// numbers as often as the statement names it. They are compared as the
+// timing system sent them.
+QVariantList stepValues(const CompetitionSelection &selection, HytekEngine::ScheduleStep step, int currentEvent,
+                        int currentRound, int currentHeat)
 {
-public:
-    explicit Eligibility(StatementRunner &db) : m_db(db) {}
+    using Step = HytekEngine::ScheduleStep;
+    QVariantList values = scheduleValues(selection);
+    const int mentions = step == Step::Previous ? 2 : step == Step::Next ? 1 : 0;
+    for (int i = 0; i < mentions; ++i)
+        values << qint64(currentEvent) << qint64(currentRound) << qint64(currentHeat);
+    return values;
+}
 
-    bool isEligible(const StatementResult &rows, qsizetype row)
-    {
-        const int disciplineType = intAt(rows, row, DisciplineType);
-        if (!belongsToCombinedEvent(rows, row) || disciplineType == 0)
-            return true;
-        auto known = m_fieldDiscipline.constFind(disciplineType);
-        if (known == m_fieldDiscipline.constEnd())
-            known = m_fieldDiscipline.insert(disciplineType, isFieldDiscipline(disciplineType));
-        return !known.value();
-    }
+// Columns of the list statement.
+enum ScheduleColumn { EventSeqno, RoundSeqno, HeatSeqno, EventName, RoundName, DisciplineCount };
 
-private:
-    // No row, NULL or a failed look-up count as a track discipline.
-    bool isFieldDiscipline(int eventTypeId)
-    {
-        const StatementResult result = m_db.run(
-            QStringLiteral("SELECT fieldtype FROM eventtypes WHERE id = CAST(? AS bigint)"),
-            {unsignedBound(eventTypeId)});
-        const QString fieldType = textAt(result, 0, 0);
-        return fieldType.startsWith(QLatin1Char('V')) || fieldType.startsWith(QLatin1Char('H'));
-    }
-
-    StatementRunner &m_db;
-    QHash<int, bool> m_fieldDiscipline;
-};
+QString listStatement(bool inSession)
+{
+    return QStringLiteral(
+               "SELECT events.seqno, rounds.seqno, heats.seqno, events.name, rounds.name,"
+               " eventtypes.combinedeventsquantity%1 AND %2%3")
+        .arg(scheduleFrom(inSession), kEligible, kListOrder);
+}
 
 // Dashes are dropped from the names in the schedule list.
 QString withoutDashes(QString name)
@@ -127,19 +128,22 @@ QString scheduleLine(const StatementResult &rows, qsizetype row)
     const QString suffix = roundName.isEmpty() || roundName == QLatin1String("*")
         ? QString()
         : QStringLiteral(" %1").arg(roundName);
-    const HeatNumbers heat = heatAt(rows, row);
-    const QString title = QStringLiteral("%1%2 heat %3").arg(eventName, suffix, unsignedText(heat.heat));
-    const int combinedEvent = belongsToCombinedEvent(rows, row) ? heat.event : 0;
+    const int event = intAt(rows, row, EventSeqno);
+    const int heat = intAt(rows, row, HeatSeqno);
+    const QString title = QStringLiteral("%1%2 heat %3").arg(eventName, suffix, unsignedText(heat));
+    const bool combinedEvent = intAt(rows, row, DisciplineCount) > 1;
     return QStringLiteral("%1,%2,%3,%4,%5\r\n")
-        .arg(unsignedText(heat.event), unsignedText(heat.round), unsignedText(heat.heat),
-             unsignedText(combinedEvent), title);
+        .arg(unsignedText(event), unsignedText(intAt(rows, row, RoundSeqno)), unsignedText(heat),
+             unsignedText(combinedEvent ? event : 0), title);
 }
 
-void writeHeat(const HeatNumbers &heat, int &eventOut, int &roundOut, int &heatOut)
+void writeHeat(const std::optional<HytekEngine::HeatNumbers> &heat, int &eventOut, int &roundOut, int &heatOut)
 {
-    eventOut = heat.event;
-    roundOut = heat.round;
-    heatOut = heat.heat;
+    if (!heat)
+        return;
+    eventOut = heat->event;
+    roundOut = heat->round;
+    heatOut = heat->heat;
 }
 
 } // namespace
@@ -149,86 +153,61 @@ QString HytekEngine::scheduleReply()
     if (!m_selection || m_selection->currentCompetitionId() == 0)
         return QString();
 
-    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::List);
-    Eligibility eligibility(*m_runner);
+    const StatementResult rows = m_runner->run(listStatement(m_selection->currentSessionId() != 0),
+                                               scheduleValues(*m_selection));
     QString reply;
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (eligibility.isEligible(rows, row))
-            reply += scheduleLine(rows, row);
-    }
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        reply += scheduleLine(rows, row);
     return reply;
+}
+
+QString HytekEngine::scheduleStepReply(ScheduleStep step, int currentEvent, int currentRound, int currentHeat)
+{
+    if (!m_selection || m_selection->currentCompetitionId() == 0)
+        return QStringLiteral("NOK");
+    // Event number 0 is how the timing system says "no heat": a step to it is none.
+    const QString stepped = QStringLiteral("SELECT * FROM (%1) AS stepped WHERE event_seqno <> 0")
+                                .arg(stepStatement(step, m_selection->currentSessionId() != 0));
+    return startListFrom(stepped, stepValues(*m_selection, step, currentEvent, currentRound, currentHeat), 0, true);
+}
+
+std::optional<HytekEngine::HeatNumbers> HytekEngine::scheduledHeat(ScheduleStep step, int currentEvent,
+                                                                   int currentRound, int currentHeat)
+{
+    if (!m_selection || m_selection->currentCompetitionId() == 0)
+        return std::nullopt;
+
+    // Columns of a heat source.
+    enum { EventSeqnoOfHeat = 5, RoundSeqnoOfHeat = 6, HeatSeqnoOfHeat = 7 };
+    const StatementResult found =
+        m_runner->run(stepStatement(step, m_selection->currentSessionId() != 0),
+                      stepValues(*m_selection, step, currentEvent, currentRound, currentHeat));
+    if (found.isEmpty())
+        return std::nullopt;
+    return HeatNumbers{intAt(found, 0, EventSeqnoOfHeat), intAt(found, 0, RoundSeqnoOfHeat),
+                       intAt(found, 0, HeatSeqnoOfHeat)};
 }
 
 void HytekEngine::firstScheduledHeat(int &eventOut, int &roundOut, int &heatOut)
 {
-    if (!m_selection || m_selection->currentCompetitionId() == 0)
-        return;
-
-    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
-    Eligibility eligibility(*m_runner);
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (eligibility.isEligible(rows, row)) {
-            writeHeat(heatAt(rows, row), eventOut, roundOut, heatOut);
-            return;
-        }
-    }
+    writeHeat(scheduledHeat(ScheduleStep::First, 0, 0, 0), eventOut, roundOut, heatOut);
 }
 
 void HytekEngine::lastScheduledHeat(int &eventOut, int &roundOut, int &heatOut)
 {
-    if (!m_selection || m_selection->currentCompetitionId() == 0)
-        return;
-
-    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
-    Eligibility eligibility(*m_runner);
-    for (qsizetype row = rows.size() - 1; row >= 0; --row) {
-        if (eligibility.isEligible(rows, row)) {
-            writeHeat(heatAt(rows, row), eventOut, roundOut, heatOut);
-            return;
-        }
-    }
+    writeHeat(scheduledHeat(ScheduleStep::Last, 0, 0, 0), eventOut, roundOut, heatOut);
 }
 
 void HytekEngine::previousScheduledHeat(int currentEvent, int currentRound, int currentHeat,
                                         int &eventOut, int &roundOut, int &heatOut)
 {
-    if (!m_selection || m_selection->currentCompetitionId() == 0)
-        return;
-
-    // The last eligible heat before the current one; the last of the whole
-    // schedule when the current heat is not in it.
-    const HeatNumbers current{currentEvent, currentRound, currentHeat};
-    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
-    Eligibility eligibility(*m_runner);
-    std::optional<HeatNumbers> previous;
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        const HeatNumbers heat = heatAt(rows, row);
-        if (heat == current)
-            break;
-        if (eligibility.isEligible(rows, row))
-            previous = heat;
-    }
-    if (previous)
-        writeHeat(*previous, eventOut, roundOut, heatOut);
+    writeHeat(scheduledHeat(ScheduleStep::Previous, currentEvent, currentRound, currentHeat), eventOut, roundOut,
+              heatOut);
 }
 
 void HytekEngine::nextScheduledHeat(int currentEvent, int currentRound, int currentHeat,
                                     int &eventOut, int &roundOut, int &heatOut)
 {
-    if (!m_selection || m_selection->currentCompetitionId() == 0)
-        return;
-
-    // Nothing follows a heat that is not in the schedule.
-    const HeatNumbers current{currentEvent, currentRound, currentHeat};
-    const StatementResult rows = scheduleRows(*m_runner, *m_selection, Ordering::Steps);
-    Eligibility eligibility(*m_runner);
-    qsizetype row = 0;
-    while (row < rows.size() && !(heatAt(rows, row) == current))
-        ++row;
-    for (++row; row < rows.size(); ++row) {
-        if (eligibility.isEligible(rows, row)) {
-            writeHeat(heatAt(rows, row), eventOut, roundOut, heatOut);
-            return;
-        }
-    }
+    writeHeat(scheduledHeat(ScheduleStep::Next, currentEvent, currentRound, currentHeat), eventOut, roundOut,
+              heatOut);
 }

@@ -12,24 +12,31 @@ namespace {
 const QString kNotFound = QStringLiteral("NOK");
 const QString kLineEnd = QStringLiteral("\r");
 
-// The first person of each participation of the heat, in lane order. The
-// views are the competition database's own, so only their shared columns are
-// used: names come through the licence, the bib from the participation's own
-// entry. A licence entered in several competitions matches several rows, all
-// with the same person; DISTINCT ON keeps one line per participation, with the
-// bib of this competition. A runner without a licence keeps his line (bib and
-// lane) rather than vanishing from the start list.
-StatementResult findParticipants(StatementRunner &db, int heatId)
+// The heat a source finds, with the first person of each participation of
+// it in lane order; a heat without participants gives one row whose
+// participant columns are NULL. The views are the competition database's own,
+// so only their shared columns are used: names come through the licence, the
+// bib from the participation's own entry. A licence entered in several
+// competitions matches several rows, all with the same person; DISTINCT ON
+// keeps one line per participation, with the bib of this competition. A
+// runner without a licence keeps his line (bib and lane) rather than
+// vanishing from the start list.
+QString startListStatement(const QString &heatSource)
 {
-    return db.run(
-        QStringLiteral("SELECT DISTINCT ON (p.participations_laneorder, p.participations_id)"
-                       " p.participations_laneorder, p.competitors_bib, c.athletes_firstname,"
-                       " c.athletes_lastname, c.athletes_birthdate, c.teams_name, p.participations_id"
-                       " FROM (_participants p JOIN participants p1 ON p.participants_id = p1.id)"
-                       " LEFT JOIN _competitors c ON p.competitors_license = c.licenses_id"
-                       " WHERE p.participations_heat = CAST(? AS bigint) AND p1.seqno = 1"
-                       " ORDER BY p.participations_laneorder ASC, p.participations_id ASC"),
-        {unsignedBound(heatId)});
+    return QStringLiteral(
+        "WITH heat AS (%1)"
+        " SELECT heat.event_name, heat.round_name, heat.event_seqno, heat.round_seqno, heat.heat_seqno,"
+        " participant.*"
+        " FROM heat LEFT JOIN LATERAL ("
+        "SELECT DISTINCT ON (p.participations_laneorder, p.participations_id)"
+        " p.participations_laneorder, p.competitors_bib, c.athletes_firstname,"
+        " c.athletes_lastname, c.athletes_birthdate, c.teams_name, p.participations_id"
+        " FROM (_participants p JOIN participants p1 ON p.participants_id = p1.id)"
+        " LEFT JOIN _competitors c ON p.competitors_license = c.licenses_id"
+        " WHERE p.participations_heat = heat.heat_id AND p1.seqno = 1"
+        " ORDER BY p.participations_laneorder ASC, p.participations_id ASC) AS participant ON true"
+        " ORDER BY participant.participations_laneorder ASC, participant.participations_id ASC")
+        .arg(heatSource);
 }
 
 // "*" or nothing stands for a round without a name worth showing.
@@ -59,8 +66,16 @@ QString srpHeader(int eventSeqno, int roundSeqno, int heatSeqno, const QString &
         .arg(unsignedText(eventSeqno), unsignedText(roundSeqno), unsignedText(heatSeqno), title);
 }
 
-// Columns of the participant statement.
-enum ParticipantColumn { Lane, Bib, FirstName, LastName, BirthDate, Team, ParticipationId };
+// Columns of the start-list statement: the heat, then its participant.
+enum StartListColumn {
+    EventName, RoundName, EventSeqno, RoundSeqno, HeatSeqno,
+    Lane, Bib, FirstName, LastName, BirthDate, Team, ParticipationId
+};
+
+bool hasParticipant(const StatementResult &rows, qsizetype row)
+{
+    return rows.value(row, ParticipationId).isValid();
+}
 
 QString slrParticipantLine(const StatementResult &rows, qsizetype row)
 {
@@ -91,26 +106,42 @@ QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqn
                               ActivitySeverity::Warning);
         return kNotFound;
     }
+    return startListFrom(HeatLookup::statement(),
+                         HeatLookup::values(competitionId, eventSeqno, roundSeqno, heatSeqno), requestField,
+                         srpFormat, heatName);
+}
 
-    const HeatInCompetition heat =
-        findHeatInCompetition(*m_runner, competitionId, eventSeqno, roundSeqno, heatSeqno);
-    if (!heat.isFound()) {
-        Q_EMIT commandOutcome(tr("Start list %1: no such heat").arg(heatName), ActivitySeverity::Warning);
+QString HytekEngine::startListFrom(const QString &heatSource, const QVariantList &values, int requestField,
+                                   bool srpFormat, const QString &askedFor)
+{
+    const StatementResult rows = m_runner->run(startListStatement(heatSource), values);
+    if (rows.isEmpty()) {
+        const QString heatName = askedFor.isEmpty() ? QString() : QLatin1Char(' ') + askedFor;
+        if (!rows.ok)
+            Q_EMIT commandOutcome(tr("Start list%1: the database did not answer").arg(heatName),
+                                  ActivitySeverity::Warning);
+        else if (!askedFor.isEmpty())
+            Q_EMIT commandOutcome(tr("Start list %1: no such heat").arg(askedFor), ActivitySeverity::Warning);
         return kNotFound;
     }
 
+    // The heat's own numbers are the ones asked for (or stepped to).
+    const int eventSeqno = intAt(rows, 0, EventSeqno);
+    const int roundSeqno = intAt(rows, 0, RoundSeqno);
+    const int heatSeqno = intAt(rows, 0, HeatSeqno);
     QString reply = srpFormat
-        ? srpHeader(eventSeqno, roundSeqno, heatSeqno, heat.eventName, heat.roundName)
-        : slrHeader(eventSeqno, roundSeqno, heatSeqno, requestField, heat.roundName);
-
-    const StatementResult participants = findParticipants(*m_runner, heat.heatId);
-    for (qsizetype row = 0; row < participants.size(); ++row)
-        reply += srpFormat ? srpParticipantLine(participants, row)
-                           : slrParticipantLine(participants, row);
-    Q_EMIT commandOutcome(participants.size() == 1
-                              ? tr("Start list %1 sent, 1 runner").arg(heatName)
-                              : tr("Start list %1 sent, %2 runners")
-                                    .arg(heatName, QString::number(participants.size())),
+        ? srpHeader(eventSeqno, roundSeqno, heatSeqno, textAt(rows, 0, EventName), textAt(rows, 0, RoundName))
+        : slrHeader(eventSeqno, roundSeqno, heatSeqno, requestField, textAt(rows, 0, RoundName));
+    int runners = 0;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (hasParticipant(rows, row)) {
+            reply += srpFormat ? srpParticipantLine(rows, row) : slrParticipantLine(rows, row);
+            ++runners;
+        }
+    }
+    const QString heatName = heatText(eventSeqno, roundSeqno, heatSeqno);
+    Q_EMIT commandOutcome(runners == 1 ? tr("Start list %1 sent, 1 runner").arg(heatName)
+                                       : tr("Start list %1 sent, %2 runners").arg(heatName, QString::number(runners)),
                           ActivitySeverity::Info);
     return reply;
 }

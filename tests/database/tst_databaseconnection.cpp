@@ -1,4 +1,5 @@
 #include "database/databaseconnection.h"
+#include "statementlog.h"
 #include "testdatabase.h"
 
 #include <QtTest>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void failingStatementKeepsTheConnection_data();
     void failingStatementKeepsTheConnection();
     void keptStatementDoesNotReuseOldValues();
+    void keptStatementPreparedAgainWhenItsViewChanges();
     void unreachableServerCostsOneTimeoutPerCommand();
     void statementBlockedByAnotherProgramGivesUp();
     void stalledConnectionGivesUpInsteadOfHanging();
@@ -52,6 +54,8 @@ void TestDatabaseConnection::initTestCase()
 {
     QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
     QVERIFY(TestDatabase::fixture().isOpen());
+    // The server logs the program's statements (in its log, "[pid]" of the backend).
+    QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral("ALTER ROLE test SET log_statement = 'all'")));
 }
 
 void TestDatabaseConnection::init()
@@ -242,10 +246,15 @@ void TestDatabaseConnection::failingStatementKeepsTheConnection()
     const int pid = backendPid();
     QVERIFY(pid > 0);
 
+    StatementLog log(TestDatabase::serverLogPath(), '[' + QByteArray::number(pid) + ']');
+    QVERIFY(log.mark());
     const StatementResult result = DatabaseConnection::instance()->run(sql, values);
     QVERIFY(!result.ok);
     QVERIFY(result.isEmpty());
 
+    // The error says the server is there: nothing is sent to ask it again.
+    const QStringList sent = log.statementsSinceMark();
+    QVERIFY2(!sent.contains(QStringLiteral("SELECT 1")), qPrintable(sent.join(QLatin1Char('\n'))));
     // A statement of its own making is no reason to reconnect.
     QCOMPARE(backendPid(), pid);
 }
@@ -266,6 +275,29 @@ void TestDatabaseConnection::keptStatementDoesNotReuseOldValues()
     const StatementResult again = connection->run(sql, {5, 6});
     QVERIFY(again.ok);
     QCOMPARE(again.value(0, 0).toInt(), 11);
+}
+
+void TestDatabaseConnection::keptStatementPreparedAgainWhenItsViewChanges()
+{
+    // Another program of the family changes a view during the meeting; the
+    // statement the program keeps for it must still run, on the same connection.
+    QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral(
+        "CREATE OR REPLACE VIEW changing_view AS SELECT 1 AS first;"
+        " GRANT SELECT ON changing_view TO test")));
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    const QString sql = QStringLiteral("SELECT * FROM changing_view WHERE first = CAST(? AS integer)");
+    const StatementResult before = connection->run(sql, {1});
+    QVERIFY(before.ok);
+    QCOMPARE(before.rows, QList<QVariantList>{QVariantList{1}});
+    const int pid = backendPid();
+
+    QVERIFY(TestDatabase::execAsSuperuser(
+        QStringLiteral("CREATE OR REPLACE VIEW changing_view AS SELECT 1 AS first, 'added' AS second")));
+    const StatementResult after = connection->run(sql, {1});
+    QVERIFY(after.ok);
+    QCOMPARE(after.rows, (QList<QVariantList>{QVariantList{1, QStringLiteral("added")}}));
+    QCOMPARE(backendPid(), pid);
+    QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral("DROP VIEW changing_view")));
 }
 
 void TestDatabaseConnection::unreachableServerCostsOneTimeoutPerCommand()

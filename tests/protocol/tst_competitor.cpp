@@ -25,6 +25,8 @@ private Q_SLOTS:
     void oddBibOrLicenceElsewhereHidesNobody_data();
     void oddBibOrLicenceElsewhereHidesNobody();
     void athleteEnteredInTwoCompetitions();
+    void numbersWrittenWithZerosOrBlanks_data();
+    void numbersWrittenWithZerosOrBlanks();
     void namesGoOutUnchanged_data();
     void namesGoOutUnchanged();
     void dispatcherSendsCompetitors_data();
@@ -256,6 +258,40 @@ void TestCompetitor::athleteEnteredInTwoCompetitions()
              QStringLiteral("124,L,F,T (1990)\r"));
     QCOMPARE(m_engine.competitorReply(124, QString(), false), QStringLiteral("124,M,L,F,1990,T\r"));
     QCOMPARE(m_engine.competitorReply(123, QString(), false), kNotFoundIdm);
+}
+
+void TestCompetitor::numbersWrittenWithZerosOrBlanks_data()
+{
+    QTest::addColumn<quint32>("number");
+    QTest::addColumn<bool>("irqFormat");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("bib behind a tab and zeros, a blank after it")
+        << 777u << false << QStringLiteral("\t0777 ,M,Pad,Zed,1980,\r");
+    QTest::newRow("blank between the zeros and the digits is no number") << 778u << false << kNotFoundIdm;
+    QTest::newRow("licence with zeros is found by value") << 4560u << true << QStringLiteral("901,Pad,Zed,T (1980)\r");
+    QTest::newRow("a bib and another's licence with zeros: both found")
+        << 123u << true << QStringLiteral("AMB");
+}
+
+void TestCompetitor::numbersWrittenWithZerosOrBlanks()
+{
+    QFETCH(quint32, number);
+    QFETCH(bool, irqFormat);
+    QFETCH(QString, expected);
+
+    // Pad Zed runs as a guest with bib "\t0777 " and with bib 901 on the
+    // licences "0000123" and "004560"; bib "0 778" is a typing error.
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO athletes (id, firstname, lastname, gender, birthdate) VALUES (20, 'Zed', 'Pad', 'M', '1980-02-02');"
+        "INSERT INTO licenses (id, athlete, team, licensenumber) VALUES (20, 20, 1, '0000123'), (21, 20, 1, '004560');"
+        "INSERT INTO competitors (id, competition, athlete, license, bib) VALUES"
+        " (120, 1, 20, NULL, E'\\t0777 '), (121, 1, 20, 20, '901'), (122, 1, 20, 21, '901'),"
+        " (123, 1, 20, NULL, '0 778');")));
+
+    DatabaseComplaints complaints;
+    QCOMPARE(m_engine.competitorReply(number, QString(), irqFormat), expected);
+    QCOMPARE(complaints.list(), QStringList());
 }
 
 void TestCompetitor::namesGoOutUnchanged_data()

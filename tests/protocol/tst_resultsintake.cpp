@@ -402,7 +402,8 @@ void TestResultsIntake::nothingWrittenWithoutItsHeat()
     if (competition >= 0)
         m_selection.competitionId = competition;
     if (heatLookedUp)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^results not stored: heat ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^results not stored: heat .* not found in the current competition$")));
 
     const QStringList before = meetingSnapshot();
     QVERIFY(!m_engine.storeResults(data, false));
@@ -720,7 +721,8 @@ void TestResultsIntake::unreachableDatabaseStoresNothing()
 {
     const QString data = joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))});
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^results not stored: heat 2 ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^results not stored: heat 2 .* the database could not be reached$")));
     const bool storedWhileDown = m_engine.storeResults(data, false);
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QVERIFY(!storedWhileDown);

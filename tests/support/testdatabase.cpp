@@ -128,4 +128,14 @@ bool execAsSuperuser(const QString &sql)
         && process.exitCode() == 0;
 }
 
+bool logProgramStatements()
+{
+    return execAsSuperuser(QStringLiteral("ALTER ROLE test SET log_statement = 'all'")) && connectProgram();
+}
+
+QString serverLogPath()
+{
+    return qEnvironmentVariable("VELMORA_PG_DIR") + QStringLiteral("/server.log");
+}
+
 } // namespace TestDatabase

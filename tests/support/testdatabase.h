@@ -35,4 +35,10 @@ bool cluster(const QString &command);
 // (changing the schema); false when it fails.
 bool execAsSuperuser(const QString &sql);
 
+// Makes the server log every statement of the login test and reconnects the
+// program, so that its connection is logged too; true when both worked.
+bool logProgramStatements();
+// The server's log file, where it logs statements (line prefix "... [pid] ").
+QString serverLogPath();
+
 } // namespace TestDatabase
