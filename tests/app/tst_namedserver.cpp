@@ -8,9 +8,11 @@
 #include "vlhytekemulatordialog.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -104,9 +106,12 @@ void TestNamedServer::programOnTheCommandLineServesTheTimingSystem()
 
     // The schedule of the first competition, once the program has connected.
     QByteArray reply;
-    for (int attempt = 0; attempt < 40 && !reply.startsWith("\x01SCR\x02" "5,1,1"); ++attempt) {
+    // Until then the answer is empty: the program may still be connecting.
+    QDeadlineTimer deadline(20000);
+    while (!reply.startsWith("\x01SCR\x02" "5,1,1") && !deadline.hasExpired()) {
         line.write(QByteArray("\x01SCM\x02\x04"));
         reply = line.read(500, QByteArray("\x04"));
+        QThread::msleep(100);
     }
     QVERIFY2(reply.startsWith("\x01SCR\x02" "5,1,1,5,Heptathlon 100m hurdles heat 1\r\n"), reply.constData());
     program.kill();
