@@ -57,7 +57,7 @@ if [ -z "$platform" ]; then
   [ -n "${DISPLAY:-}" ] && platform=xcb
 fi
 start_program() {
-  local args=(--port "$work/bridge-line")
+  local args=(--port "$work/bridge-line" --journal "$work/results-journal.sqlite")
   [ -n "$png" ] && args+=(--screenshot "$png")
   QT_QPA_PLATFORM=$1 "$program" "${args[@]}" >"$work/program.log" 2>&1 &
   program_pid=$!

@@ -1,3 +1,4 @@
+#include "journal/resultsjournal.h"
 #include "programentry.h"
 #include "terminationsignals.h"
 #include "vlhytekemulatordialog.h"
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
 
     QApplication application(argc, argv);
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
+    dialog.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
+                                                              : request.resultsJournal);
     dialog.setWindowFlags(mainDialogWindowFlags());
     const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });
     dialog.show();

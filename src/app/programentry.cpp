@@ -78,6 +78,14 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                        "whenever the competition lists change."),
         QStringLiteral("file"));
     parser.addOption(screenshotOption);
+    const QCommandLineOption journalOption(
+        QStringLiteral("journal"),
+        QStringLiteral("Results journal file: every results message of the timing system\n"
+                       "is kept there, and what the database could not take is stored\n"
+                       "later. Default: results-journal.sqlite in the user's\n"
+                       "application data folder."),
+        QStringLiteral("file"));
+    parser.addOption(journalOption);
     parser.addOptions(qtOwnOptions());
 
     CommandLineRequest request;
@@ -107,6 +115,7 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     }
     request.serialPorts = parser.values(portOption);
     request.windowPicture = parser.value(screenshotOption);
+    request.resultsJournal = parser.value(journalOption);
     return request;
 }
 

@@ -18,6 +18,7 @@ struct CommandLineRequest
     Action action = Action::Run;
     QStringList serialPorts; // --port, in the order given
     QString windowPicture;   // --screenshot
+    QString resultsJournal;  // --journal, or the journal in the user's data folder
     QString text;            // help, version or error text, ending with a newline
 };
 

@@ -295,6 +295,13 @@ void VLHytekEmulatorDialog::onServerChanged(int index)
     databaseConnection->setPort(login.port);
     databaseConnection->setHost(hostText(address));
     refillCompetitions();
+    // Results that waited for a database may go in now.
+    QMetaObject::invokeMethod(&hytekEngine, &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+}
+
+void VLHytekEmulatorDialog::useResultsJournal(const QString &filePath)
+{
+    hytekEngine.useJournal(filePath);
 }
 
 // --- Serial line -------------------------------------------------------------

@@ -67,6 +67,10 @@ public:
     // the competition lists (for demonstrations and checks without a screen).
     void setWindowPicturePath(const QString &path);
 
+    // Keeps every results message of the timing system in the journal file
+    // at filePath, so results the database cannot take at once are stored later.
+    void useResultsJournal(const QString &filePath);
+
     // Ends the program as the tray menu's Quit does, without any question.
     void quitProgram();
 
