@@ -5,6 +5,7 @@
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void unmatchedBibIsKeptAndNeverReplayed();
     void waitingHeatGoesToTheCompetitionOfItsArrival();
     void statementCancelledByTheTimeOutIsStoredLater();
+    void connectionCutUnderTheResultsIsNotRepeatedBlindly();
     void waitingHeatIsStoredByTheNextEngineOnTheSameJournal();
     void engineWithoutAUsableJournalAnswersAsBefore();
 
@@ -350,6 +352,49 @@ void TestResultsReplay::statementCancelledByTheTimeOutIsStoredLater()
     QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
     QCOMPARE(journalLineStates(),
              (QStringList{QStringLiteral("stored"), QStringLiteral("stored"), QStringLiteral("stored")}));
+}
+
+void TestResultsReplay::connectionCutUnderTheResultsIsNotRepeatedBlindly()
+{
+    // The results statement is on its way (held up by another program's
+    // lock) when its connection is cut, and the lock goes with the other
+    // program's: whether the statement took effect is unknown to the bridge,
+    // which must not send it again on a fresh connection at once.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other program"));
+    other.setHostName(QStringLiteral("127.0.0.1"));
+    other.setPort(TestDatabase::port());
+    other.setDatabaseName(QStringLiteral("velmora"));
+    other.setUserName(QStringLiteral("test"));
+    other.setPassword(QStringLiteral("wirf"));
+    QVERIFY(other.open());
+    QVERIFY(other.transaction());
+    QSqlQuery lock(other);
+    QVERIFY(lock.exec(QStringLiteral("LOCK TABLE photofinishresults IN EXCLUSIVE MODE")));
+    QProcess cutter;
+    cutter.start(qEnvironmentVariable("VELMORA_PG_CLUSTER"),
+                 {QStringLiteral("psql"), qEnvironmentVariable("VELMORA_PG_DIR"), QStringLiteral("-c"),
+                  QStringLiteral("SELECT pg_sleep(2); SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE usename = 'test' AND pid <> pg_backend_pid() "
+                                 "AND (wait_event_type = 'Lock' OR state = 'idle in transaction')")});
+    QVERIFY(cutter.waitForStarted());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not stored now.*wait in the journal")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 3)))), QByteArray("RER NOK"));
+    QVERIFY(cutter.waitForFinished(20000));
+    QVERIFY2(cutter.readAllStandardOutput().contains("\n t\n t\n"), "the connections were not cut");
+    QCOMPARE(journalLineStates(),
+             (QStringList{QStringLiteral("waiting"), QStringLiteral("waiting"), QStringLiteral("waiting")}));
+    lock.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other program"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
+    QTest::qWait(2500);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 3);
+    QCOMPARE(count(QStringLiteral("heatlog")), 3);
 }
 
 void TestResultsReplay::waitingHeatIsStoredByTheNextEngineOnTheSameJournal()
