@@ -255,6 +255,8 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
     last.exec(QStringLiteral("SELECT extract(epoch FROM max(r.stored)) FROM photofinishresults r JOIN participations pa"
                              " ON pa.id = r.participation WHERE pa.heat IN (%1)").arg(heatIds(heats)));
     const double lastStored = last.next() ? last.value(0).toDouble() : 0;
+    if (lastStored <= 0)
+        err << "fault run: no time of the last result: " << last.lastError().text() << '\n';
     const double recovery = lastStored > 0 ? lastStored - serverBack.toMSecsSinceEpoch() / 1000.0 : -1;
 
     out << "\nFault run: " << plan.heats << " heats of results (REM) over " << plan.overSeconds

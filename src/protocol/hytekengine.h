@@ -65,8 +65,8 @@ public:
     // storing it, and stores later what could not be stored at once: at
     // start-up, when replayJournalSoon() is called, and on a timer while
     // anything waits. The journal is a child of the engine and moves with it
-    // to another thread; its file is opened on the engine's thread. Call it
-    // before the engine is moved, or on the engine's thread.
+    // to another thread; its file is opened on the engine's thread. Called
+    // from another thread, it takes effect once the engine's thread runs.
     void useJournal(const QString &filePath);
     ResultsJournal *journal() const { return m_journal; }
 

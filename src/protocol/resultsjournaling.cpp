@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "resultsstore.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,6 +28,11 @@ bool anyLineDue(const QList<ResultLineState> &states)
 
 void HytekEngine::useJournal(const QString &filePath)
 {
+    // The journal and its timer must be made on the engine's own thread.
+    if (thread() != QThread::currentThread()) {
+        QMetaObject::invokeMethod(this, [this, filePath] { useJournal(filePath); }, Qt::QueuedConnection);
+        return;
+    }
     delete m_journal;
     m_journal = new ResultsJournal(filePath, this);
     if (!m_replayTimer) {

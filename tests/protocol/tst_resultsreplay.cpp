@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void connectionCutUnderTheResultsIsNotRepeatedBlindly();
     void waitingHeatIsStoredByTheNextEngineOnTheSameJournal();
     void engineWithoutAUsableJournalAnswersAsBefore();
+    void journalMovesWithTheEngineToItsThread();
 
 private:
     void makeEngine();
@@ -425,6 +427,37 @@ void TestResultsReplay::engineWithoutAUsableJournalAnswersAsBefore()
     QCOMPARE(resultsOf(m_runners).size(), 8);
     QCOMPARE(notices().size(), 1);
     QTest::qWait(200); // the start-up pass finds nothing to do, and warns no more
+}
+
+void TestResultsReplay::journalMovesWithTheEngineToItsThread()
+{
+    // The journal's file connection belongs to the thread that opens it: the
+    // engine's, wherever that is, never the thread that made the engine.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("thread"), QRegularExpression::CaseInsensitiveOption));
+    m_engine.reset();
+    QThread worker;
+    auto *engine = new HytekEngine(&m_selection, DatabaseConnection::instance());
+    engine->moveToThread(&worker);
+    connect(&worker, &QThread::finished, engine, &QObject::deleteLater);
+    engine->useJournal(journalPath());
+    QSignalSpy replies(engine, &HytekEngine::replyPacket);
+    QSignalSpy waiting(engine, &HytekEngine::waitingHeatsChanged);
+    worker.start();
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not stored now.*wait in the journal")));
+    QMetaObject::invokeMethod(engine, "onHytekCommand", Qt::QueuedConnection,
+                              Q_ARG(QByteArray, requestPacket("REM", resultsData(false, 8))));
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
+    QCOMPARE(replyData(replies.first().first().toByteArray()), QByteArray("NOK"));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 8, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
+    QTRY_VERIFY(!waiting.isEmpty() && waiting.last().first().toInt() == 0);
+    worker.quit();
+    QVERIFY(worker.wait(10000));
+    QCOMPARE(journalLineStates(), QStringList(8, QStringLiteral("stored")));
 }
 
 QTEST_GUILESS_MAIN(TestResultsReplay)
