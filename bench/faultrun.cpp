@@ -185,9 +185,18 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
     const int stepMs = plan.overSeconds * 1000 / plan.heats;
     QElapsedTimer clock;
     clock.start();
+    QList<FaultHeat> waited;   // heats answered NOK: they wait in the program's journal
+    const auto noteServerBack = [&starter, &serverBack] {
+        // No event loop runs here: looking for the end without waiting
+        // brings the process's state up to date.
+        if (!starter.program().isEmpty() && !serverBack.isValid() && starter.waitForFinished(0))
+            serverBack = QDateTime::currentDateTimeUtc();
+    };
     for (int i = 0; i < heats.size(); ++i) {
-        while (clock.elapsed() < qint64(i) * stepMs)
+        while (clock.elapsed() < qint64(i) * stepMs) {
+            noteServerBack();
             QThread::msleep(5);
+        }
         if (stopper.program().isEmpty() && clock.elapsed() >= plan.downAtSecond * 1000) {
             stopper.start(clusterScript, {QStringLiteral("stop"), clusterDir});
         }
@@ -196,8 +205,7 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
             stopper.waitForFinished(60000);
             starter.start(clusterScript, {QStringLiteral("start"), clusterDir});
         }
-        if (!starter.program().isEmpty() && !serverBack.isValid() && starter.state() == QProcess::NotRunning)
-            serverBack = QDateTime::currentDateTimeUtc();
+        noteServerBack();
         line.write(HytekWire::request("REM", remData(heats.at(i))));
         const auto received = line.readPacket(std::chrono::milliseconds(15000));
         const auto reply = received ? HytekWire::parseReply(received->packet) : std::nullopt;
@@ -205,8 +213,10 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
             ++unanswered;
         else if (reply->data == "OK")
             ++answeredOk;
-        else
+        else {
             ++answeredNok;
+            waited << heats.at(i);
+        }
     }
     if (starter.program().isEmpty()) {
         stopper.waitForFinished(60000);
@@ -251,13 +261,20 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
         duplicateNotices += qMax(0, notices - 1);
         missingNotices += notices == 0 ? 1 : 0;
     }
-    QSqlQuery last(db);
-    last.exec(QStringLiteral("SELECT extract(epoch FROM max(r.stored)) FROM photofinishresults r JOIN participations pa"
-                             " ON pa.id = r.participation WHERE pa.heat IN (%1)").arg(heatIds(heats)));
-    const double lastStored = last.next() ? last.value(0).toDouble() : 0;
-    if (lastStored <= 0)
-        err << "fault run: no time of the last result: " << last.lastError().text() << '\n';
-    const double recovery = lastStored > 0 ? lastStored - serverBack.toMSecsSinceEpoch() / 1000.0 : -1;
+    // From the server's return to the last result stored of the heats that
+    // had to wait, and of all heats (the last ones were sent after the return).
+    const auto secondsAfterReturn = [&db, &serverBack](const QList<FaultHeat> &of) {
+        if (of.isEmpty())
+            return -1.0;
+        QSqlQuery last(db);
+        last.exec(QStringLiteral("SELECT extract(epoch FROM max(r.stored)) FROM photofinishresults r"
+                                 " JOIN participations pa ON pa.id = r.participation WHERE pa.heat IN (%1)")
+                      .arg(heatIds(of)));
+        const double lastStored = last.next() ? last.value(0).toDouble() : 0;
+        return lastStored > 0 ? lastStored - serverBack.toMSecsSinceEpoch() / 1000.0 : -1.0;
+    };
+    const double recovery = secondsAfterReturn(waited);
+    const double allIn = secondsAfterReturn(heats);
 
     out << "\nFault run: " << plan.heats << " heats of results (REM) over " << plan.overSeconds
         << " s, database stopped " << plan.downAtSecond << " s after the first heat for " << plan.downForSeconds
@@ -268,9 +285,13 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
     out << "  results stored        " << (expected - lostResults) << " of " << expected << '\n';
     out << "  duplicates            " << duplicateResults << " results, " << duplicateNotices << " notices\n";
     out << "  lost                  " << lostResults << " results, " << missingNotices << " notices\n";
-    out << "  server back to last result stored: "
-        << (recovery >= 0 ? QString::number(recovery, 'f', 1) + QStringLiteral(" s") : QStringLiteral("n/a"))
-        << " (goal: lost 0, duplicates 0, within 10 s)\n";
+    const auto seconds = [](double value) {
+        return value >= 0 ? QString::number(value, 'f', 1) + QStringLiteral(" s") : QStringLiteral("n/a");
+    };
+    out << "  server back to the last waiting result stored: " << seconds(recovery) << " (" << waited.size()
+        << " heats had waited; goal: within 10 s)\n";
+    out << "  server back to the last result of the run stored: " << seconds(allIn)
+        << " (the last heats were sent after the return)\n";
     out.flush();
     session.stop();
     return lostResults == 0 && duplicateResults == 0 && duplicateNotices == 0 && missingNotices == 0 ? 0 : 1;
