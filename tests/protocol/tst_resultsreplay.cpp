@@ -380,7 +380,7 @@ void TestResultsReplay::connectionCutUnderTheResultsIsNotRepeatedBlindly()
                                  "AND (wait_event_type = 'Lock' OR state = 'idle in transaction')")});
     QVERIFY(cutter.waitForStarted());
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not stored now.*wait in the journal")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 3)))), QByteArray("RER NOK"));
     QVERIFY(cutter.waitForFinished(20000));
     QVERIFY2(cutter.readAllStandardOutput().contains("\n t\n t\n"), "the connections were not cut");
@@ -445,7 +445,7 @@ void TestResultsReplay::journalMovesWithTheEngineToItsThread()
     worker.start();
 
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not stored now.*wait in the journal")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
     QMetaObject::invokeMethod(engine, "onHytekCommand", Qt::QueuedConnection,
                               Q_ARG(QByteArray, requestPacket("REM", resultsData(false, 8))));
     QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
