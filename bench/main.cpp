@@ -10,6 +10,7 @@
 // of that.
 
 #include "benchcommands.h"
+#include "faultrun.h"
 #include "measurement.h"
 #include "programsession.h"
 #include "report.h"
@@ -51,6 +52,7 @@ struct Options
     int proxyPort = 0;
     QList<int> delaysUs;   // one run behind the proxy per delay (each way)
     bool delayedRun = true;
+    bool faultRun = false;
     RunLimits limits;
 };
 
@@ -95,14 +97,19 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         QStringLiteral("10"));
     const QCommandLineOption loopbackOnlyOption(QStringLiteral("loopback-only"),
                                                 QStringLiteral("Leave out the run behind the proxy."));
+    const QCommandLineOption faultRunOption(QStringLiteral("fault-run"),
+        QStringLiteral("Instead of timing the commands: 30 heats of results over 60 s while the database is "
+                       "stopped for 40 s; counts what was stored, stored twice or lost."));
     parser.addOptions({programOption, responderOption, proxyOption, clusterOption, portOption, proxyPortOption,
-                       delayOption, repetitionsOption, warmUpOption, budgetOption, loopbackOnlyOption});
+                       delayOption, repetitionsOption, warmUpOption, budgetOption, loopbackOnlyOption,
+                       faultRunOption});
     parser.process(app);
 
     Options options;
     options.tools = {parser.value(programOption), parser.value(responderOption), parser.value(proxyOption)};
     options.clusterDir = parser.value(clusterOption);
-    options.delayedRun = !parser.isSet(loopbackOnlyOption);
+    options.faultRun = parser.isSet(faultRunOption);
+    options.delayedRun = !parser.isSet(loopbackOnlyOption) && !options.faultRun;
     if (options.tools.program.isEmpty() || options.tools.responder.isEmpty() || options.clusterDir.isEmpty()
         || (options.delayedRun && options.tools.proxy.isEmpty())) {
         err() << "velmora-bench: --program, --responder, --proxy and --cluster-dir are needed\n";
@@ -289,6 +296,9 @@ int main(int argc, char *argv[])
         err() << "velmora-bench: the program broadcasts on start; run me inside scripts/with-private-net.sh\n";
         return 3;
     }
+
+    if (options->faultRun)
+        return runFaultRun(options->tools, options->clusterDir, options->databasePort, FaultRunPlan(), out(), err());
 
     QString error;
     std::optional<QSqlDatabase> db = openOwnConnection(*options, &error);

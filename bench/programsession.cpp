@@ -95,8 +95,11 @@ bool ProgramSession::startResponder(int databasePort, QString *error)
 
 bool ProgramSession::startProgram(const QString &serialPort, QString *error)
 {
+    // A journal of the run's own, apart from the user's.
     m_program = startLogged(QStringLiteral("program"), m_tools.program,
-                            {QStringLiteral("--port"), serialPort}, error);
+                            {QStringLiteral("--port"), serialPort, QStringLiteral("--journal"),
+                             m_workDir + QStringLiteral("/results-journal.sqlite")},
+                            error);
     return m_program != nullptr;
 }
 

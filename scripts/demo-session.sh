@@ -57,7 +57,7 @@ if [ -z "$platform" ]; then
   [ -n "${DISPLAY:-}" ] && platform=xcb
 fi
 start_program() {
-  local args=(--port "$work/bridge-line")
+  local args=(--port "$work/bridge-line" --journal "$work/results-journal.sqlite")
   [ -n "$png" ] && args+=(--screenshot "$png")
   # Settings and log file of its own: a demo leaves no remembered choice behind.
   QT_QPA_PLATFORM=$1 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \

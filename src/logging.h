@@ -10,3 +10,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 Q_DECLARE_LOGGING_CATEGORY(lcDiscovery)
 // What the operator's activity list shows, one line per event.
 Q_DECLARE_LOGGING_CATEGORY(lcActivity)
+Q_DECLARE_LOGGING_CATEGORY(lcJournal)

@@ -99,3 +99,23 @@ void ActivityFeed::onWaitingHeatsChanged(int count)
              ActivitySeverity::Warning);
     }
 }
+
+namespace {
+QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
+{
+    return QStringLiteral("%1/%2/%3").arg(QString::number(eventNumber), QString::number(roundNumber),
+                                          QString::number(heatNumber));
+}
+} // namespace
+
+void ActivityFeed::onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
+{
+    note(tr("Results %1 stored after waiting").arg(heatText(eventNumber, roundNumber, heatNumber)));
+}
+
+void ActivityFeed::onResultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
+                                         const QString &bibText)
+{
+    note(tr("Results %1: bib %2 matches nobody").arg(heatText(eventNumber, roundNumber, heatNumber), bibText.trimmed()),
+         ActivitySeverity::Warning);
+}

@@ -30,6 +30,11 @@ public Q_SLOTS:
     void onServerChosen(const QString &serverName);
     void onDatabaseReachable(bool reachable);
     void onWaitingHeatsChanged(int count);
+    // Results that had to wait are stored now.
+    void onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
+    // A result line's bib matches nobody of its heat.
+    void onResultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
+                               const QString &bibText);
     // Any other line for the list (a competition chosen, and why).
     void note(const QString &text, ActivitySeverity severity = ActivitySeverity::Info);
 

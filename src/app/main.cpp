@@ -1,3 +1,4 @@
+#include "journal/resultsjournal.h"
 #include "logfile.h"
 #include "programentry.h"
 #include "terminationsignals.h"
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
                           .arg(logFile.path(), logFile.errorString()));
     const LogFileTee logTee(&logFile);
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
+    dialog.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
+                                                              : request.resultsJournal);
     dialog.setWindowFlags(mainDialogWindowFlags());
     const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });
     dialog.useNamedServers(request.servers);

@@ -118,6 +118,14 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                           QStringLiteral("Database for --server (default velmora)."),
                                           QStringLiteral("name"), kDefaultDatabaseName);
     parser.addOption(dbNameOption);
+    const QCommandLineOption journalOption(
+        QStringLiteral("journal"),
+        QStringLiteral("Results journal file: every results message of the timing system\n"
+                       "is kept there, and what the database could not take is stored\n"
+                       "later. Default: results-journal.sqlite in the user's\n"
+                       "application data folder."),
+        QStringLiteral("file"));
+    parser.addOption(journalOption);
     parser.addOptions(qtOwnOptions());
 
     CommandLineRequest request;
@@ -159,6 +167,7 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         request.servers.append({address->host, address->port, parser.value(dbUserOption),
                                 parser.value(dbPasswordOption), parser.value(dbNameOption)});
     }
+    request.resultsJournal = parser.value(journalOption);
     return request;
 }
 

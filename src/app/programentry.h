@@ -23,6 +23,7 @@ struct CommandLineRequest
     QString windowPicture;   // --screenshot
     QString logFile;         // --log-file; empty: the default place
     QList<NamedServer> servers; // --server with the --db-* login, in the order given
+    QString resultsJournal;  // --journal, or the journal in the user's data folder
     QString text;            // help, version or error text, ending with a newline
 };
 

@@ -151,6 +151,11 @@ void VLHytekEmulatorDialog::makeConnections()
             this, &VLHytekEmulatorDialog::onServerAnswered);
 
     connect(&hytekEngine, &HytekEngine::commandOutcome, &m_activityFeed, &ActivityFeed::onCommandOutcome);
+    connect(&hytekEngine, &HytekEngine::waitingHeatsChanged, &m_activityFeed,
+            &ActivityFeed::onWaitingHeatsChanged);
+    connect(&hytekEngine, &HytekEngine::heatStoredLater, &m_activityFeed, &ActivityFeed::onHeatStoredLater);
+    connect(&hytekEngine, &HytekEngine::resultLineUnmatched, &m_activityFeed,
+            &ActivityFeed::onResultLineUnmatched);
     // The connection may report from the engine's thread; the feed lives here.
     databaseConnection->setReachabilityListener([feed = &m_activityFeed](bool reachable) {
         QMetaObject::invokeMethod(feed, [feed, reachable] { feed->onDatabaseReachable(reachable); });
@@ -404,6 +409,13 @@ void VLHytekEmulatorDialog::onServerChanged(int index)
     m_activityFeed.onServerChosen(displayNameFromDescriptor(serversModel.descriptorFor(address)));
     databaseConnection->setHost(hostText(address));
     refillCompetitions();
+    // Results that waited for a database may go in now.
+    QMetaObject::invokeMethod(&hytekEngine, &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+}
+
+void VLHytekEmulatorDialog::useResultsJournal(const QString &filePath)
+{
+    hytekEngine.useJournal(filePath);
 }
 
 // --- Serial line -------------------------------------------------------------

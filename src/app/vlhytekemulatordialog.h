@@ -78,6 +78,9 @@ public:
     // The operator's activity list and status line.
     ActivityFeed *activityFeed() { return &m_activityFeed; }
     QSystemTrayIcon *trayEntry() const { return trayIcon; }
+    // Keeps every results message of the timing system in the journal file
+    // at filePath, so results the database cannot take at once are stored later.
+    void useResultsJournal(const QString &filePath);
 
     // Ends the program as the tray menu's Quit does, without any question.
     void quitProgram();

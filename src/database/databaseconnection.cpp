@@ -126,23 +126,39 @@ bool planNoLongerFits(const QSqlError &error)
     return error.nativeErrorCode() == QLatin1String("0A000");
 }
 
+// What the caller learns of a statement the server refused: most refusals
+// are about the statement itself, but a cancelled statement (57014, the
+// statement time-out), a conflict with another transaction (40), a lack of
+// resources (53) or a system error (58) say nothing against it: it may go
+// through later.
+StatementFailure refusalOf(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    const bool mayWorkLater = state == QLatin1String("57014") || state.startsWith(QLatin1String("40"))
+        || state.startsWith(QLatin1String("53")) || state.startsWith(QLatin1String("58"));
+    return mayWorkLater ? StatementFailure::NotCompleted : StatementFailure::Refused;
+}
+
 } // namespace
 
-StatementResult DatabaseConnection::run(const QString &sql, const QVariantList &values)
+StatementResult DatabaseConnection::run(const QString &sql, const QVariantList &values,
+                                       AfterLostConnection afterLost)
 {
     StatementResult result;
-    if (!ensureOpen())
+    if (!ensureOpen()) {
+        result.failure = StatementFailure::NotCompleted;
         return result;
+    }
     const Outcome outcome = execute(sql, values, result);
     if (outcome == Outcome::Ran || outcome == Outcome::Refused)
         return result;
     if (outcome == Outcome::Unknown && connectionIsAlive())
         return result;
     // The server went away under an open handle (restarted, cable pulled and
-    // back): one fresh connection, one more attempt.
+    // back): one fresh connection, and one more attempt where that is safe.
     qCWarning(lcDatabase) << "connection lost, reconnecting";
     open();
-    if (m_database.isOpen())
+    if (m_database.isOpen() && afterLost == AfterLostConnection::Repeat)
         execute(sql, values, result);
     return result;
 }
@@ -194,8 +210,10 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
     const bool wasKept = m_prepared.contains(sql);
     Outcome failure = Outcome::Unknown;
     std::shared_ptr<QSqlQuery> query = prepared(sql, failure);
-    if (!query)
+    if (!query) {
+        result.failure = failure == Outcome::Refused ? StatementFailure::Refused : StatementFailure::NotCompleted;
         return failure;
+    }
 
     for (int i = 0; i < values.size(); ++i)
         query->bindValue(i, values.at(i));
@@ -204,6 +222,7 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
     if (query->boundValues().size() != values.size()) {
         qCWarning(lcDatabase) << "statement given" << values.size() << "values instead of"
                             << query->boundValues().size() << sql;
+        result.failure = StatementFailure::Refused;
         return Outcome::Refused;
     }
     if (!query->exec()) {
@@ -217,7 +236,9 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
             return execute(sql, values, result);
         }
         qCWarning(lcDatabase) << "statement failed:" << error.text() << sql;
-        return outcomeOf(error);
+        const Outcome outcome = outcomeOf(error);
+        result.failure = outcome == Outcome::Refused ? refusalOf(error) : StatementFailure::NotCompleted;
+        return outcome;
     }
 
     result.ok = true;

@@ -38,11 +38,12 @@ public:
     // one round trip after its first use; one the server no longer takes as
     // kept (a view changed under it) is prepared again. A statement the server
     // refused costs nothing more; a connection found dead (a restarted server)
-    // is reopened and the statement tried once more; within
-    // kReopenPauseMs of a failed open no new attempt is made. A failed statement
-    // gives ok == false and no rows. Values must match the placeholders in
-    // number.
-    StatementResult run(const QString &sql, const QVariantList &values = {}) override;
+    // is reopened and the statement tried once more, unless afterLost is
+    // GiveUp (a write is never run twice); within kReopenPauseMs of a failed
+    // open no new attempt is made. A failed statement gives ok == false, no
+    // rows and why it failed. Values must match the placeholders in number.
+    StatementResult run(const QString &sql, const QVariantList &values = {},
+                        AfterLostConnection afterLost = AfterLostConnection::Repeat) override;
 
     // Called on the connection's own thread each time an open succeeds after a
     // failure or fails after a success (the first open always reports), so the

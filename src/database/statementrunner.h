@@ -7,9 +7,32 @@
 
 // The outcome of one statement, its rows read completely, so a caller may run
 // further statements while it walks them.
+// Why a statement failed.
+enum class StatementFailure {
+    None,
+    // The server refused the statement for what it is (a value it cannot
+    // take, an exception raised by a function): sending it again fails again.
+    Refused,
+    // The statement did not complete: the server could not be reached, the
+    // connection died under it, or the server cancelled it (statement
+    // time-out, shutting down). It may succeed later; whether one that was
+    // sent took effect is unknown.
+    NotCompleted,
+};
+
+// What run() does when the connection turns out dead under a statement.
+enum class AfterLostConnection {
+    // Reconnect and run the statement once more: for statements that only read.
+    Repeat,
+    // Report it as not completed: a write whose outcome is unknown must not
+    // be repeated blindly.
+    GiveUp,
+};
+
 struct StatementResult
 {
     bool ok = false;             // the statement ran
+    StatementFailure failure = StatementFailure::None;
     QList<QVariantList> rows;    // every row, columns in select order; NULL as an invalid QVariant
 
     bool isEmpty() const { return rows.isEmpty(); }
@@ -26,7 +49,8 @@ class StatementRunner
 {
 public:
     virtual ~StatementRunner() = default;
-    // A failed statement gives ok == false and no rows. Values must match the
-    // placeholders in number.
-    virtual StatementResult run(const QString &sql, const QVariantList &values = {}) = 0;
+    // A failed statement gives ok == false, no rows and why it failed. Values
+    // must match the placeholders in number.
+    virtual StatementResult run(const QString &sql, const QVariantList &values = {},
+                                AfterLostConnection afterLost = AfterLostConnection::Repeat) = 0;
 };

@@ -10,7 +10,12 @@
 #include <optional>
 
 class CompetitionSelection;
+class QTimer;
+class ResultsJournal;
 class StatementRunner;
+struct HeatResults;
+struct JournalEntry;
+enum class ResultLineState;
 
 // The meeting-management side of the Hytek protocol: takes framed request
 // packets, answers them from the competition database and stores results.
@@ -58,9 +63,21 @@ public:
     void nextScheduledHeat(int currentEvent, int currentRound, int currentHeat,
                            int &eventOut, int &roundOut, int &heatOut);
 
-    // Results of one heat ("REM": fromFinishLynx false, "RFL": true). True only
-    // when the heat was found in the current competition, every result line
-    // (and its lane) was stored and the notice was written.
+    // Keeps every results message in the journal file at filePath before
+    // storing it, and stores later what could not be stored at once: at
+    // start-up, when replayJournalSoon() is called, and on a timer while
+    // anything waits. The journal is a child of the engine and moves with it
+    // to another thread; its file is opened on the engine's thread. Called
+    // from another thread, it takes effect once the engine's thread runs.
+    void useJournal(const QString &filePath);
+    ResultsJournal *journal() const { return m_journal; }
+
+    // Results of one heat ("REM": fromFinishLynx false, "RFL": true), kept in
+    // the journal first. True only when the heat was found in the current
+    // competition, every result line whose bib matches a participation of the
+    // heat was stored now (with its lane) and the notice was written. Lines
+    // whose bib matches nobody do not count; results that could not be
+    // stored wait in the journal.
     bool storeResults(const QString &data, bool fromFinishLynx);
     static double parseTimeText(const QString &timeText);
 
@@ -68,15 +85,37 @@ public:
     // the current competition; true when the notice was written.
     bool announceNextEvent(const QString &data);
 
+    // The first pause of the replay timer after a failed attempt, and the
+    // longest it grows to while the server stays away.
+    static constexpr int kFirstReplayPauseMs = 2000;
+    static constexpr int kLongestReplayPauseMs = 30000;
+
 public Q_SLOTS:
     // Dispatches one framed request packet (0x01 ... 0x04).
     void onHytekCommand(const QByteArray &command);
+    // Stores what waits in the journal, oldest first, stopping at the first
+    // message the database cannot take now.
+    void replayJournal();
+    // The database connection was made again (another server chosen, the
+    // server back): replay as soon as the engine is free, from a short pause.
+    void replayJournalSoon();
 
 Q_SIGNALS:
     void replyPacket(const QByteArray &packet);
     // What came of a command, in one line for the operator ("Start list
     // 3/1/2 sent, 8 runners", "Results 1/1/2: bib 99 matches nobody").
     void commandOutcome(const QString &text, ActivitySeverity severity);
+
+    // For the operator's view; all emitted on the engine's thread.
+    // The number of results messages that wait in the journal changed.
+    void waitingHeatsChanged(int count);
+    // The results of a heat that had to wait are now all stored (numbers as
+    // the timing system names the heat).
+    void heatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
+    // A result line's bib matches no participation of its heat: kept in the
+    // journal, never stored or replayed.
+    void resultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
+                             const QString &bibText);
 
 private:
     // "3/1/2": a heat named as the operator reads it in the activity list.
@@ -89,7 +128,18 @@ private:
     // the heat asked for in the operator's line, empty for a step.
     QString startListFrom(const QString &heatSource, const QVariantList &values, int requestField,
                           bool srpFormat, const QString &askedFor = {});
+    enum class EntryProgress { Finished, HeatMissing, Waiting };
+    EntryProgress storeEntry(JournalEntry &entry, const HeatResults &results);
+    void reportDecidedLines(const JournalEntry &entry, const HeatResults &results,
+                            const QList<ResultLineState> &before);
+    void afterStoring(bool reachedDatabase);
+    void publishWaitingCount();
 
     const CompetitionSelection *m_selection = nullptr;
     StatementRunner *m_runner = nullptr;
+    ResultsJournal *m_journal = nullptr;  // child, or none
+    QTimer *m_replayTimer = nullptr;      // child, single shot
+    int m_replayPauseMs = kFirstReplayPauseMs;
+    int m_publishedWaiting = -1;
+    bool m_replaying = false;
 };

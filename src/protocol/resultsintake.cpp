@@ -5,6 +5,7 @@
 #include "heatlookup.h"
 #include "logging.h"
 #include "packet.h"
+#include "resultsstore.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -108,172 +109,262 @@ QVariant windValue(const QString &windText)
     return QVariant();
 }
 
-int lookUpId(StatementRunner &db, const QString &sql, const QVariantList &values)
+// The participation of the heat whose bib is the number in bibExpression (a
+// text of digits), 0 when there is none. Bibs are text in the database and may
+// hold letters or be empty: only bibs that are numbers are compared, so one
+// odd bib cannot break the heat. The heat's placeholder comes first.
+QString participationOfBib(const QString &bibExpression)
 {
-    return db.run(sql, values).value(0, 0).toInt();
+    return QStringLiteral(
+               "COALESCE((SELECT participations_id FROM _participants"
+               " WHERE participations_heat = CAST(? AS integer)"
+               " AND (CASE WHEN competitors_bib ~ '^[[:space:]]*[0-9]+[[:space:]]*$'"
+               " THEN CAST(competitors_bib AS numeric) = CAST(%1 AS numeric) ELSE false END)"
+               " ORDER BY participations_id LIMIT 1), 0)")
+        .arg(bibExpression);
 }
 
-// Bibs are text in the database and may hold letters or be empty: only bibs
-// that are numbers are compared, so one odd bib cannot break the heat.
-int findParticipation(StatementRunner &db, const QString &bibText, int heatId)
+// The bib as the look-up compares it, or a null text for a bib that is no number.
+QString comparableBib(const QString &bibText)
 {
     const QString bib = bibText.trimmed();
-    if (!isDigits(bib))
-        return 0;
-    return lookUpId(db,
-        QStringLiteral("SELECT participations_id FROM _participants "
-                       "WHERE participations_heat = CAST(? AS integer) "
-                       "AND (CASE WHEN competitors_bib ~ '^[[:space:]]*[0-9]+[[:space:]]*$' "
-                       "THEN CAST(competitors_bib AS numeric) = CAST(? AS numeric) ELSE false END) "
-                       "ORDER BY participations_id"),
-        {heatId, bib});
+    return isDigits(bib) ? bib : QString();
 }
 
-struct HeatOfResults
+// A PostgreSQL array literal of texts ("{"a","b",NULL}"), bound as one value
+// and cast to an array in the statement; a null text is NULL.
+QString arrayLiteral(const QStringList &texts)
 {
-    int heatId = 0;
-    quint32 eventNumber = 0;
-    quint32 roundNumber = 0;
-    quint32 heatNumber = 0;
-    QVariant wind;
-};
+    QStringList elements;
+    elements.reserve(texts.size());
+    for (const QString &text : texts) {
+        if (text.isNull()) {
+            elements << QStringLiteral("NULL");
+            continue;
+        }
+        QString escaped = text;
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        elements << QLatin1Char('"') + escaped + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}');
+}
 
-struct LineOutcome
+bool isDue(ResultLineState state)
 {
-    bool stored = false;  // the result and its lane were stored
-    bool matched = false; // the bib matches a participation of the heat
-};
+    return state == ResultLineState::Waiting || state == ResultLineState::LaneWaiting;
+}
 
-// Runs the statements of one result line, each on its own. Not stored when
-// the result or its lane could not be stored.
-LineOutcome storeResultLine(StatementRunner &db, const HeatOfResults &heat, const QStringList &fields,
-                     const FieldPositions &positions)
+int findParticipation(StatementRunner &db, const QString &bibText, int heatId, StatementResult &found)
 {
-    const QString bibText = fields.at(positions.bib);
-    const QString timeText = fields.at(positions.time);
-
-    const int participationId = findParticipation(db, bibText, heat.heatId);
-    if (participationId == 0) {
-        qCWarning(lcProtocol).nospace()
-            << "results of heat " << heat.heatId << " (event " << heat.eventNumber << ", round "
-            << heat.roundNumber << ", heat " << heat.heatNumber << "): bib " << bibText
-            << " matches no participation of the heat";
+    const QString bib = comparableBib(bibText);
+    if (bib.isNull()) {
+        found = StatementResult();
+        found.ok = true;
+        return 0;
     }
+    found = db.run(QStringLiteral("SELECT ") + participationOfBib(QStringLiteral("CAST(? AS text)")),
+                   {heatId, bib});
+    return found.value(0, 0).toInt();
+}
 
-    const bool stored =
-        db.run(QStringLiteral("SELECT photofinishresult(CAST(? AS integer), CAST(? AS numeric), "
-                               "CAST(? AS numeric), CAST(? AS varchar), CAST(? AS smallint), "
-                               "CAST(? AS varchar), 0)"),
-                {participationId, timeAsDecimalText(timeText), heat.wind, kSystemName, 1,
-                 timingKind(timeText)})
-            .ok;
-    db.run(QStringLiteral("SELECT zentraviklogheat(CAST(? AS integer), CAST(? AS varchar))"),
-            {participationId, kSystemName});
+// Every result of the lines due at once: the participation by bib, then
+// photofinishresult and zentraviklogheat, line after line in the order sent.
+const QString kResultsInOneStatement = QStringLiteral(
+    "SELECT given.ord, given.participation,"
+    " photofinishresult(CAST(given.participation AS integer), given.time, CAST(? AS numeric),"
+    " CAST(? AS varchar), CAST(? AS smallint), given.kind, 0),"
+    " zentraviklogheat(CAST(given.participation AS integer), CAST(? AS varchar))"
+    " FROM (SELECT line.ord, %1 AS participation,"
+    " CAST(line.time AS numeric) AS time, CAST(line.kind AS varchar) AS kind"
+    " FROM unnest(CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))"
+    " WITH ORDINALITY AS line(bib, time, kind, ord)) AS given"
+    " ORDER BY given.ord").arg(participationOfBib(QStringLiteral("line.bib")));
 
-    bool laneStored = true;
-    const quint32 lane = positions.lane >= 0 ? fields.at(positions.lane).toUInt() : 0;
-    if (lane != 0) {
-        laneStored = db.run(QStringLiteral("UPDATE participations SET laneorder = CAST(? AS integer), "
-                                            "initialorder = CAST(? AS integer) "
-                                            "WHERE id = CAST(? AS integer)"),
-                             {lane, lane, participationId})
-                         .ok;
+// Every lane at once. A participation named twice (the runners of a relay)
+// gets the lane of its last line, as line by line would leave it.
+const QString kLanesInOneStatement = QStringLiteral(
+    "UPDATE participations SET laneorder = given.lane, initialorder = given.lane"
+    " FROM (SELECT DISTINCT ON (matched.participation) matched.participation, matched.lane"
+    " FROM (SELECT line.ord, %1 AS participation, CAST(line.lane AS integer) AS lane"
+    " FROM unnest(CAST(? AS text[]), CAST(? AS text[])) WITH ORDINALITY AS line(bib, lane, ord)) AS matched"
+    " ORDER BY matched.participation, matched.ord DESC) AS given"
+    " WHERE participations.id = given.participation").arg(participationOfBib(QStringLiteral("line.bib")));
+
+StoreProgress storeLanesInBatch(StatementRunner &db, int heatId, const HeatResults &results,
+                                QList<ResultLineState> &states)
+{
+    QList<qsizetype> due;
+    QStringList bibs;
+    QStringList lanes;
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        if (states.at(i) != ResultLineState::LaneWaiting)
+            continue;
+        due << i;
+        bibs << comparableBib(results.lines.at(i).bibText);
+        lanes << QString::number(results.lines.at(i).lane);
     }
-
-    if (participationId != 0 && !(stored && laneStored)) {
-        qCWarning(lcProtocol).nospace() << "results of heat " << heat.heatId << ": the result of bib "
-                                        << bibText << " could not be stored";
-    }
-    return {stored && laneStored, participationId != 0};
+    if (due.isEmpty())
+        return StoreProgress::Done;
+    const StatementResult updated = db.run(kLanesInOneStatement, {heatId, arrayLiteral(bibs), arrayLiteral(lanes)},
+                                           AfterLostConnection::GiveUp);
+    if (updated.failure == StatementFailure::Refused)
+        return storeLinesOneByOne(db, heatId, results, states);
+    if (!updated.ok)
+        return StoreProgress::NotCompleted;
+    for (const qsizetype i : due)
+        states[i] = ResultLineState::Stored;
+    return StoreProgress::Done;
 }
 
 } // namespace
 
-// Stores the results of one heat. True only when the heat was found, every
-// used result line was stored (with its lane) and the notice was written, so
-// "REM" is answered "NOK" whenever the timing system should send again. A line
-// that fails does not stop the others or the notice.
-bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
+HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
 {
+    HeatResults results;
     const QStringList lines = splitLines(data);
     if (lines.size() < 2)
-        return false;
-
+        return results;
     const QStringList header = HytekPacket::splitFields(lines.first());
     if (header.size() < kMinimumHeaderFields)
-        return false;
+        return results;
 
     const FieldPositions &positions = fromFinishLynx ? kRflPositions : kRemPositions;
-    HeatOfResults heat;
-    heat.eventNumber = header.at(0).toUInt();
-    heat.roundNumber = header.at(1).toUInt();
-    heat.heatNumber = header.at(2).toUInt();
-    const QString heatName = heatText(heat.eventNumber, heat.roundNumber, heat.heatNumber);
-
-    const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
-    if (competitionId == 0) {
-        qCWarning(lcProtocol).nospace() << "results not stored: heat " << heat.heatNumber << " of round "
-                                        << heat.roundNumber << " of event " << heat.eventNumber
-                                        << ", no competition chosen";
-        Q_EMIT commandOutcome(tr("Results %1: no competition chosen, not stored").arg(heatName),
-                              ActivitySeverity::Warning);
-        return false;
-    }
-    heat.wind = windValue(header.at(positions.headerWind));
-    const HeatInCompetition found =
-        findHeatInCompetition(*m_runner, competitionId, static_cast<int>(heat.eventNumber),
-                              static_cast<int>(heat.roundNumber), static_cast<int>(heat.heatNumber));
-    heat.heatId = found.isFound() ? found.heatId : 0;
-    if (heat.heatId == 0) {
-        qCWarning(lcProtocol).nospace() << "results not stored: heat " << heat.heatNumber << " of round "
-                                        << heat.roundNumber << " of event " << heat.eventNumber
-                                        << (found.databaseReached
-                                                ? " not found in the current competition"
-                                                : " not looked up, the database could not be reached");
-        Q_EMIT commandOutcome(found.databaseReached
-                                  ? tr("Results %1: no such heat in the competition, not stored").arg(heatName)
-                                  : tr("Results %1: not stored, the database did not answer").arg(heatName),
-                              ActivitySeverity::Warning);
-        return false;
-    }
-
-    bool allStored = true;
-    int storedCount = 0;
-    int failedCount = 0;
+    results.valid = true;
+    results.eventNumber = header.at(0).toUInt();
+    results.roundNumber = header.at(1).toUInt();
+    results.heatNumber = header.at(2).toUInt();
+    results.wind = windValue(header.at(positions.headerWind));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = HytekPacket::splitFields(lines.at(i));
         if (fields.size() <= positions.time)
             continue;
-        const LineOutcome line = storeResultLine(*m_runner, heat, fields, positions);
-        if (!line.stored)
-            allStored = false;
-        if (!line.matched)
-            Q_EMIT commandOutcome(tr("Results %1: bib %2 matches nobody")
-                                      .arg(heatName, fields.at(positions.bib).trimmed()),
-                                  ActivitySeverity::Warning);
-        else if (line.stored)
-            ++storedCount;
-        else
-            ++failedCount;
+        ResultLine line;
+        line.bibText = fields.at(positions.bib);
+        line.timeText = fields.at(positions.time);
+        line.lane = positions.lane >= 0 ? fields.at(positions.lane).toUInt() : 0;
+        results.lines << line;
     }
+    return results;
+}
 
-    const bool noticeWritten =
-        m_runner
-            ->run(QStringLiteral("INSERT INTO whatishappening (type, data) VALUES ('zentravik results', ?)"),
-                  {QStringLiteral("%1;%2").arg(QString::number(heat.heatId), kSystemName)})
-            .ok;
-    if (failedCount > 0)
-        Q_EMIT commandOutcome(tr("Results %1: %2 stored, %3 not stored")
-                                  .arg(heatName, QString::number(storedCount), QString::number(failedCount)),
-                              ActivitySeverity::Warning);
-    else if (!noticeWritten)
-        Q_EMIT commandOutcome(tr("Results %1: %2 stored, notice not written")
-                                  .arg(heatName, QString::number(storedCount)),
-                              ActivitySeverity::Warning);
-    else
-        Q_EMIT commandOutcome(tr("Results %1: %2 stored").arg(heatName, QString::number(storedCount)),
-                              ActivitySeverity::Info);
-    return allStored && noticeWritten;
+StoreProgress storeLinesInBatch(StatementRunner &db, int heatId, const HeatResults &results,
+                                QList<ResultLineState> &states)
+{
+    QList<qsizetype> due;
+    QStringList bibs;
+    QStringList times;
+    QStringList kinds;
+    for (qsizetype i = 0; i < states.size() && i < results.lines.size(); ++i) {
+        if (states.at(i) != ResultLineState::Waiting)
+            continue;
+        const ResultLine &line = results.lines.at(i);
+        due << i;
+        bibs << comparableBib(line.bibText);
+        times << timeAsDecimalText(line.timeText);
+        kinds << timingKind(line.timeText);
+    }
+    if (!due.isEmpty()) {
+        const StatementResult stored =
+            db.run(kResultsInOneStatement,
+                   {results.wind, kSystemName, 1, kSystemName, heatId, arrayLiteral(bibs), arrayLiteral(times),
+                    arrayLiteral(kinds)},
+                   AfterLostConnection::GiveUp);
+        if (!stored.ok)
+            return stored.failure == StatementFailure::Refused ? StoreProgress::Refused : StoreProgress::NotCompleted;
+        for (const QVariantList &row : stored.rows) {
+            const qsizetype ordinal = row.value(0).toLongLong();
+            if (ordinal < 1 || ordinal > due.size())
+                continue;
+            const qsizetype i = due.at(ordinal - 1);
+            const bool matched = row.value(1).toInt() != 0;
+            states[i] = !matched                      ? ResultLineState::Unmatched
+                : results.lines.at(i).lane != 0 ? ResultLineState::LaneWaiting
+                                                      : ResultLineState::Stored;
+        }
+    }
+    return storeLanesInBatch(db, heatId, results, states);
+}
+
+StoreProgress storeLinesOneByOne(StatementRunner &db, int heatId, const HeatResults &results,
+                                 QList<ResultLineState> &states)
+{
+    for (qsizetype i = 0; i < states.size() && i < results.lines.size(); ++i) {
+        ResultLineState &state = states[i];
+        if (!isDue(state))
+            continue;
+        const ResultLine &line = results.lines.at(i);
+        StatementResult found;
+        const int participationId = findParticipation(db, line.bibText, heatId, found);
+        if (found.failure == StatementFailure::NotCompleted)
+            return StoreProgress::NotCompleted;
+        if (!found.ok) {
+            state = ResultLineState::Refused;
+            continue;
+        }
+
+        bool resultRefused = false;
+        if (state == ResultLineState::Waiting) {
+            // The functions are called also for a bib of nobody (participation
+            // 0): what the database makes of that is its own business.
+            const StatementResult stored = db.run(
+                QStringLiteral("SELECT photofinishresult(CAST(? AS integer), CAST(? AS numeric), "
+                               "CAST(? AS numeric), CAST(? AS varchar), CAST(? AS smallint), "
+                               "CAST(? AS varchar), 0)"),
+                {participationId, timeAsDecimalText(line.timeText), results.wind, kSystemName, 1,
+                 timingKind(line.timeText)},
+                AfterLostConnection::GiveUp);
+            if (stored.failure == StatementFailure::NotCompleted)
+                return StoreProgress::NotCompleted;
+            const StatementResult logged =
+                db.run(QStringLiteral("SELECT zentraviklogheat(CAST(? AS integer), CAST(? AS varchar))"),
+                       {participationId, kSystemName}, AfterLostConnection::GiveUp);
+            if (participationId == 0) {
+                state = ResultLineState::Unmatched;
+                if (logged.failure == StatementFailure::NotCompleted)
+                    return StoreProgress::NotCompleted;
+                continue;
+            }
+            resultRefused = !stored.ok;
+            state = resultRefused ? ResultLineState::Refused : ResultLineState::LaneWaiting;
+            if (logged.failure == StatementFailure::NotCompleted) {
+                if (line.lane == 0 && !resultRefused)
+                    state = ResultLineState::Stored;
+                return StoreProgress::NotCompleted;
+            }
+        }
+
+        if (line.lane == 0) {
+            state = resultRefused ? ResultLineState::Refused : ResultLineState::Stored;
+            continue;
+        }
+        const StatementResult laneSet =
+            db.run(QStringLiteral("UPDATE participations SET laneorder = CAST(? AS integer), "
+                                  "initialorder = CAST(? AS integer) WHERE id = CAST(? AS integer)"),
+                   {line.lane, line.lane, participationId}, AfterLostConnection::GiveUp);
+        if (laneSet.failure == StatementFailure::NotCompleted)
+            return StoreProgress::NotCompleted;
+        state = resultRefused || !laneSet.ok ? ResultLineState::Refused : ResultLineState::Stored;
+    }
+    return StoreProgress::Done;
+}
+
+StoreProgress storeResultLines(StatementRunner &db, int heatId, const HeatResults &results,
+                               QList<ResultLineState> &states)
+{
+    const StoreProgress batch = storeLinesInBatch(db, heatId, results, states);
+    if (batch != StoreProgress::Refused)
+        return batch;
+    // One line's function raised and took the batch with it: line by line,
+    // every line that can be stored is stored.
+    return storeLinesOneByOne(db, heatId, results, states);
+}
+
+bool writeResultsNotice(StatementRunner &db, int heatId)
+{
+    return db
+        .run(QStringLiteral("INSERT INTO whatishappening (type, data) VALUES ('zentravik results', ?)"),
+             {QStringLiteral("%1;%2").arg(QString::number(heatId), kSystemName)}, AfterLostConnection::GiveUp)
+        .ok;
 }
 
 double HytekEngine::parseTimeText(const QString &timeText)

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -93,6 +94,7 @@ private:
 
     QProcess m_responder;
     PseudoTerminal m_line;
+    QTemporaryDir m_journalDir;
     std::unique_ptr<VLHytekEmulatorDialog> m_dialog;
 };
 
@@ -126,6 +128,8 @@ void TestOperatorView::startWindow()
     // One window at a time: the discovery socket is the earlier one's until it goes.
     m_dialog.reset();
     m_dialog = std::make_unique<VLHytekEmulatorDialog>(nullptr, QStringList{m_line.slavePath()});
+    // As the program has it: results the database cannot take wait in the journal.
+    m_dialog->useResultsJournal(m_journalDir.filePath(QStringLiteral("results-journal.sqlite")));
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
 }
@@ -339,29 +343,55 @@ void TestOperatorView::statusAndTrayWhileTheDatabaseIsStoppedAndBack()
     const auto trayPicture = [tray] { return tray->icon().pixmap(32, 32).toImage(); };
     const QImage normalPicture = trayPicture();
 
+    QSignalSpy messages(feed, &ActivityFeed::notification);
+    const auto storedResults = [] {
+        return TestDatabase::scalar(QStringLiteral(
+                   "SELECT count(*) FROM photofinishresults pr JOIN participations pa ON pa.id = pr.participation"
+                   " WHERE pa.heat = (SELECT h.id FROM heats h JOIN rounds r ON r.id = h.round"
+                   " JOIN events e ON e.id = r.event WHERE e.competition = 1"
+                   " AND e.seqno = 1 AND r.seqno = 1 AND h.seqno = 1)"))
+            .toInt();
+    };
+    const int resultsBefore = storedResults();
+
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     const QByteArray results("\x01REM\x02" "1,1,1,0,0,+0.6M/S,0\r1,0,14,Bakker,Lucas,,0,10.42\r"
                              "2,0,11,de Vries,Daan,,0,10.47\x04");
-    QVERIFY(play({results, true}).startsWith("\x01RER\x02"));
-    QTRY_COMPARE_WITH_TIMEOUT(feed->status().database(), BridgeStatus::Database::Unreachable, 15000);
-    QVERIFY2(tray->toolTip().contains(QStringLiteral("Database unreachable")), qPrintable(tray->toolTip()));
+    QCOMPARE(play({results, true}), QByteArray("\x01RER\x02NOK\x04"));
+    QTRY_COMPARE_WITH_TIMEOUT(feed->status().waitingHeats(), 1, 15000);
+    QCOMPARE(feed->status().database(), BridgeStatus::Database::Unreachable);
+    QCOMPARE(tray->toolTip(), QStringLiteral("Serial open \u00b7 Database unreachable \u00b7 1 heat waiting"));
     QCOMPARE(status->fullText(), tray->toolTip());
-    // The warning sign on the tray picture.
+    // The warning sign on the tray picture, and one message for the trouble.
     QVERIFY(trayPicture() != normalPicture);
-    QVERIFY(activityTexts(feed).contains(QStringLiteral("Database unreachable")));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Database unreachable: 1 heat waiting"));
+    QCOMPARE(messages.at(0).at(1).value<ActivitySeverity>(), ActivitySeverity::Warning);
+    const QStringList down = activityTexts(feed);
+    QVERIFY2(down.contains(QStringLiteral("Results 1/1/1: not stored now, kept to be stored later")),
+             qPrintable(down.join(QLatin1Char('\n'))));
     savePicture(QStringLiteral("velmora-hytek-database-down.png"));
 
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
-    // The next command that needs the database finds it back.
-    QDeadlineTimer deadline(20000);
-    while (feed->status().database() != BridgeStatus::Database::Connected && !deadline.hasExpired()) {
+    // The waiting heat is stored by the bridge itself once the server is back
+    // (the next command that reaches it, or the retry timer).
+    QDeadlineTimer deadline(40000);
+    while (feed->status().waitingHeats() != 0 && !deadline.hasExpired()) {
         play({QByteArray("\x01SLM\x02" "1,1,1,0,\x04"), true});
-        QTest::qWait(300);
+        QTest::qWait(500);
     }
+    QCOMPARE(feed->status().waitingHeats(), 0);
     QCOMPARE(feed->status().database(), BridgeStatus::Database::Connected);
     QCOMPARE(tray->toolTip(), QStringLiteral("Serial open \u00b7 Database connected \u00b7 nothing waiting"));
     QCOMPARE(trayPicture(), normalPicture);
-    QCOMPARE(activityTexts(feed).constFirst().left(17), QStringLiteral("Start list 1/1/1 "));
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(1).at(0).toString(), QStringLiteral("Waiting heats stored"));
+    QCOMPARE(messages.at(1).at(1).value<ActivitySeverity>(), ActivitySeverity::Info);
+    const QStringList back = activityTexts(feed);
+    QVERIFY2(back.contains(QStringLiteral("Results 1/1/1 stored after waiting")), qPrintable(back.join(QLatin1Char('\n'))));
+    QVERIFY(back.indexOf(QStringLiteral("Waiting heats stored")) < back.indexOf(QStringLiteral("Results 1/1/1 stored after waiting")));
+    QCOMPARE(storedResults(), resultsBefore + 2);
+    savePicture(QStringLiteral("velmora-hytek-database-back.png"));
 }
 
 QTEST_MAIN(TestOperatorView)

@@ -37,8 +37,8 @@ private Q_SLOTS:
     void nothingWrittenWithoutItsHeat();
     void shortLinesLeaveOnlyTheNotice_data();
     void shortLinesLeaveOnlyTheNotice();
-    void unmatchedBibIsReportedAndFails_data();
-    void unmatchedBibIsReportedAndFails();
+    void unmatchedBibIsReportedAndDoesNotDecideTheAnswer_data();
+    void unmatchedBibIsReportedAndDoesNotDecideTheAnswer();
     void failedRflLineLeavesTheOthersAndTheirLanes_data();
     void failedRflLineLeavesTheOthersAndTheirLanes();
     void injectionChangesNothing_data();
@@ -439,7 +439,7 @@ void TestResultsIntake::shortLinesLeaveOnlyTheNotice()
     QCOMPARE(meetingSnapshot(), before);
 }
 
-void TestResultsIntake::unmatchedBibIsReportedAndFails_data()
+void TestResultsIntake::unmatchedBibIsReportedAndDoesNotDecideTheAnswer_data()
 {
     QTest::addColumn<QString>("bib");
 
@@ -452,11 +452,13 @@ void TestResultsIntake::unmatchedBibIsReportedAndFails_data()
     QTest::newRow("bib beyond every integer type") << QStringLiteral("99999999999999999999999999");
 }
 
-void TestResultsIntake::unmatchedBibIsReportedAndFails()
+void TestResultsIntake::unmatchedBibIsReportedAndDoesNotDecideTheAnswer()
 {
     QFETCH(QString, bib);
 
-    // The unmatched line comes first: the lines after it are still stored.
+    // The unmatched line comes first: the lines after it are still stored. A
+    // bib of nobody cannot be mended by sending again, so it does not make
+    // the answer "NOK".
     QTest::ignoreMessage(
         QtWarningMsg,
         QRegularExpression(QStringLiteral("^results of heat %1 \\(event 3, round 1, heat 2\\): bib \"%2\" "
@@ -464,7 +466,7 @@ void TestResultsIntake::unmatchedBibIsReportedAndFails()
                                .arg(QString::number(m_meeting.heat), QRegularExpression::escape(bib))));
     const QString data = joinedByCr({kRemHeader, remLine(bib, QStringLiteral("10.40")),
                                      remLine(QStringLiteral("45"), QStringLiteral("10.61"))});
-    QVERIFY(!m_engine.storeResults(data, false));
+    QVERIFY(m_engine.storeResults(data, false));
 
     QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib45, QStringLiteral("10.61"),
                                                     QStringLiteral("0.8"), QStringLiteral("PHF"))});
@@ -477,16 +479,17 @@ void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QStringList>("heatLogged");   // participation keys, "none" for id 0
     QTest::addColumn<QString>("lanesOfBib123");
+    QTest::addColumn<bool>("allStored");
 
     const QString time = QStringLiteral("10.40");
     QTest::newRow("bib of nobody with a lane changes no participation")
         << rflLine(QStringLiteral("999"), QStringLiteral("3"), time)
         << QStringLiteral("bib \"999\" matches no participation")
-        << QStringList{QStringLiteral("none"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>");
+        << QStringList{QStringLiteral("none"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>") << true;
     QTest::newRow("lane the column cannot hold leaves the result and the next lane")
         << rflLine(QStringLiteral("123"), QStringLiteral("4294967295"), time)
         << QStringLiteral("the result of bib \"123\" could not be stored")
-        << QStringList{QStringLiteral("bib123"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>");
+        << QStringList{QStringLiteral("bib123"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>") << false;
 }
 
 void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes()
@@ -495,11 +498,12 @@ void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes()
     QFETCH(QString, warning);
     QFETCH(QStringList, heatLogged);
     QFETCH(QString, lanesOfBib123);
+    QFETCH(bool, allStored);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     const QString data = joinedByCr({kRflHeader, failingLine,
                                      rflLine(QStringLiteral("45"), QStringLiteral("5"), QStringLiteral("10.61"))});
-    QVERIFY(!m_engine.storeResults(data, true));
+    QCOMPARE(m_engine.storeResults(data, true), allStored);
 
     QStringList expectedLog;
     for (const QString &key : heatLogged) {
@@ -561,8 +565,9 @@ void TestResultsIntake::injectionChangesNothing()
     if (!bibMatches)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("matches no participation")));
 
+    // A bib of nobody is not stored, and does not decide the answer.
     const QStringList before = meetingSnapshot();
-    QCOMPARE(m_engine.storeResults(data, false), bibMatches);
+    QVERIFY(m_engine.storeResults(data, false));
     QCOMPARE(meetingSnapshot(), before);
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
 
@@ -606,7 +611,7 @@ void TestResultsIntake::badDataNeverCrashes_data()
         << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.") + QString(40, QLatin1Char('1')))})
         << false << true << 1 << 1 << QString();
     QTest::newRow("control and Latin-1 characters in the bib")
-        << joinedByCr({kRemHeader, remLine(QStringLiteral("\x01\xe9\x7f"), QStringLiteral("10.52"))}) << false << false
+        << joinedByCr({kRemHeader, remLine(QStringLiteral("\x01\xe9\x7f"), QStringLiteral("10.52"))}) << false << true
         << 0 << 1 << noMatch;
     QTest::newRow("lane beyond 32 bits records nothing")
         << joinedByCr({kRflHeader, rflLine(QStringLiteral("123"), QStringLiteral("99999999999"), QStringLiteral("10.52"))})
@@ -670,9 +675,9 @@ void TestResultsIntake::answersOnTheSerialLine_data()
     QTest::newRow("REM stored is answered OK")
         << requestPacket("REM", "3,1,2,x,x,+0.8M/S,x\r1,Runner,123,Team,x,x,x,10.52\r")
         << QByteArray("RER") << QByteArray("OK") << 1 << resultsNotice << false;
-    QTest::newRow("REM with a bib of nobody is answered NOK, the rest stored")
+    QTest::newRow("REM with a bib of nobody is answered OK, the rest stored")
         << requestPacket("REM", "3,1,2,x,x,+0.8M/S,x\r1,R,999,T,x,x,x,10.40\r2,R,45,T,x,x,x,10.61\r")
-        << QByteArray("RER") << QByteArray("NOK") << 1 << resultsNotice << true;
+        << QByteArray("RER") << QByteArray("OK") << 1 << resultsNotice << true;
     QTest::newRow("REM for a heat of no competition is answered NOK")
         << requestPacket("REM", "3,1,9,x,x,+0.8M/S,x\r1,Runner,123,Team,x,x,x,10.52\r")
         << QByteArray("RER") << QByteArray("NOK") << 0 << QString() << true;
@@ -719,6 +724,7 @@ void TestResultsIntake::answersOnTheSerialLine()
 
 void TestResultsIntake::unreachableDatabaseStoresNothing()
 {
+    // An engine without a journal: nothing is kept for later.
     const QString data = joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))});
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(

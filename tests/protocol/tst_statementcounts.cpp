@@ -20,6 +20,8 @@ private Q_SLOTS:
     void oneStatementPerQuestion_data();
     void oneStatementPerQuestion();
     void nextEventNoticeIsOneStatement();
+    void resultsOfAHeatInAtMostFourStatements_data();
+    void resultsOfAHeatInAtMostFourStatements();
 
 private:
     TestSelection m_selection;
@@ -130,6 +132,44 @@ void TestStatementCounts::nextEventNoticeIsOneStatement()
     const QStringList statements = log.statementsSinceMark();
     QVERIFY2(statements.size() == 1, qPrintable(statements.join(QLatin1Char('\n'))));
     QCOMPARE(TestDatabase::scalar(countNotices).toInt(), before + 2);
+}
+
+void TestStatementCounts::resultsOfAHeatInAtMostFourStatements_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("statements");
+
+    // The heat, all results at once, (the lanes at once,) the notice.
+    QTest::newRow("REM of three results")
+        << requestPacket("REM", "1,1,2,x,x,+0.5M/S,x\r1,A,101,T,x,x,x,10.11\r2,B,102,T,x,x,x,10.22\r"
+                                "3,C,103,T,x,x,x,10.33\r")
+        << QByteArray("\x01RER\x02OK\x04") << 3;
+    QTest::newRow("RFL of three results with lanes")
+        << requestPacket("RFL", "1,1,2,x,+0.5,x,x\r1,101,3,A,T,T,10.11\r2,102,4,B,T,T,10.22\r3,103,5,C,T,T,10.33\r")
+        << QByteArray("\x01ROK\x02") << 4;
+}
+
+void TestStatementCounts::resultsOfAHeatInAtMostFourStatements()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, statements);
+    const QString countResults = QStringLiteral("SELECT count(*) FROM photofinishresults");
+    const int before = TestDatabase::scalar(countResults).toInt();
+
+    QList<QByteArray> replies = repliesTo(m_engine, request);
+    QCOMPARE(replies.size(), 1);
+    QVERIFY2(replies.first().startsWith(reply), replies.first().constData());
+
+    StatementLog log(TestDatabase::serverLogPath(), '[' + QByteArray::number(programBackendPid()) + ']');
+    QVERIFY(log.mark());
+    replies = repliesTo(m_engine, request);
+    QCOMPARE(replies.size(), 1);
+    QVERIFY2(replies.first().startsWith(reply), replies.first().constData());
+    const QStringList sent = log.statementsSinceMark();
+    QVERIFY2(sent.size() == statements, qPrintable(sent.join(QLatin1Char('\n'))));
+    QCOMPARE(TestDatabase::scalar(countResults).toInt(), before + 6);
 }
 
 QTEST_GUILESS_MAIN(TestStatementCounts)

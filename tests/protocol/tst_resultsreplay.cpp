@@ -1,0 +1,464 @@
+#include "database/databaseconnection.h"
+#include "journal/resultsjournal.h"
+#include "meetingfixture.h"
+#include "protocol/hytekengine.h"
+#include "replytestsupport.h"
+#include "testdatabase.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Results that arrive while the database cannot take them wait in the
+// journal and are stored by the bridge itself once it can, exactly once,
+// into the competition they arrived for. Against a real cluster that is
+// stopped, started, replaced by a server that never answers, or kept busy
+// past the statement time-out.
+class TestResultsReplay final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack_data();
+    void heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack();
+    void heatSentAgainWhileTheServerIsDownIsStoredOnce();
+    void unmatchedBibIsKeptAndNeverReplayed();
+    void waitingHeatGoesToTheCompetitionOfItsArrival();
+    void statementCancelledByTheTimeOutIsStoredLater();
+    void connectionCutUnderTheResultsIsNotRepeatedBlindly();
+    void waitingHeatIsStoredByTheNextEngineOnTheSameJournal();
+    void engineWithoutAUsableJournalAnswersAsBefore();
+    void journalMovesWithTheEngineToItsThread();
+
+private:
+    void makeEngine();
+    QStringList resultsOf(const QList<int> &participations) const;
+    static int count(const QString &table);
+    static QStringList notices();
+    QStringList journalLineStates() const;
+    QString journalPath() const { return m_dir.filePath(QStringLiteral("results-journal.sqlite")); }
+
+    QTemporaryDir m_dir;
+    MeetingFixture m_meeting;
+    MeetingFixture m_otherMeeting;
+    QList<int> m_runners;        // bibs 301 to 308 in the meeting's heat 2
+    QList<int> m_otherRunners;   // the same bibs in the other meeting
+    ChosenCompetition m_selection;
+    std::unique_ptr<HytekEngine> m_engine;
+};
+
+namespace {
+
+// The header (event 3, round 1, heat 2) and one line per runner, bibs 301 on.
+QByteArray resultsData(bool rfl, int runners, const QString &timePrefix = QStringLiteral("10.0"))
+{
+    QStringList lines{rfl ? QStringLiteral("3,1,2,x,+0.8,x,x") : QStringLiteral("3,1,2,x,x,+0.8M/S,x")};
+    for (int i = 1; i <= runners; ++i) {
+        const QString bib = QString::number(300 + i);
+        const QString time = timePrefix + QString::number(i);
+        lines << (rfl ? QStringLiteral("%1,%2,%1,R,T,Team,%3").arg(QString::number(i), bib, time)
+                      : QStringLiteral("%1,Runner,%2,Team,x,x,x,%3").arg(QString::number(i), bib, time));
+    }
+    return lines.join(QLatin1Char('\r')).toLatin1() + '\r';
+}
+
+QList<int> addRunners(const MeetingFixture &meeting)
+{
+    QList<int> participations;
+    for (int i = 1; i <= 8; ++i) {
+        const int athlete = TestDatabase::scalar(QStringLiteral(
+            "INSERT INTO athletes (firstname, lastname, gender, birthdate) "
+            "VALUES ('Runner', 'Eight', 'W', '2001-02-03') RETURNING id")).toInt();
+        const int competitor = TestDatabase::scalar(
+            QStringLiteral("INSERT INTO competitors (competition, athlete, bib) VALUES (%1, %2, '%3') RETURNING id")
+                .arg(QString::number(meeting.competition), QString::number(athlete), QString::number(300 + i))).toInt();
+        const int participation = TestDatabase::scalar(
+            QStringLiteral("INSERT INTO participations (heat) VALUES (%1) RETURNING id").arg(QString::number(meeting.heat)))
+                .toInt();
+        TestDatabase::exec(QStringLiteral("INSERT INTO participants (participation, competitor) VALUES (%1, %2)")
+                               .arg(QString::number(participation), QString::number(competitor)));
+        participations << participation;
+    }
+    return participations;
+}
+
+QByteArray replyOf(const QList<QByteArray> &replies)
+{
+    return replies.size() == 1 ? replies.first().mid(1, 3) + ' ' + replyData(replies.first()) : QByteArray("none");
+}
+
+// Waits until the program's connection reaches the server again.
+bool serverAnswersTheProgram()
+{
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (TestDatabase::scalar(QStringLiteral("SELECT 1")).toInt() == 1)
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+} // namespace
+
+void TestResultsReplay::initTestCase()
+{
+    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
+    QVERIFY(m_dir.isValid());
+    QVERIFY(TestDatabase::connectProgram());
+}
+
+void TestResultsReplay::init()
+{
+    // Back to the test cluster, whatever the last test pointed the program at.
+    DatabaseConnection::instance()->setPort(TestDatabase::port());
+    DatabaseConnection::instance()->setHost(QStringLiteral("127.0.0.1"));
+    QVERIFY(serverAnswersTheProgram());
+    QVERIFY(TestDatabase::clear());
+    m_meeting = MeetingFixture::create(QStringLiteral("Indoor meeting"));
+    m_otherMeeting = MeetingFixture::create(QStringLiteral("Outdoor meeting"));
+    QVERIFY(m_meeting.competition != 0 && m_otherMeeting.competition != 0);
+    m_runners = addRunners(m_meeting);
+    m_otherRunners = addRunners(m_otherMeeting);
+    m_selection.competitionId = m_meeting.competition;
+    QFile::remove(journalPath());
+    QFile::remove(journalPath() + QStringLiteral("-wal"));
+    QFile::remove(journalPath() + QStringLiteral("-shm"));
+    makeEngine();
+}
+
+void TestResultsReplay::cleanup()
+{
+    m_engine.reset();
+    if (!TestDatabase::scalar(QStringLiteral("SELECT 1")).isValid())
+        TestDatabase::cluster(QStringLiteral("start"));
+}
+
+void TestResultsReplay::makeEngine()
+{
+    m_engine = std::make_unique<HytekEngine>(&m_selection, DatabaseConnection::instance());
+    m_engine->useJournal(journalPath());
+}
+
+QStringList TestResultsReplay::resultsOf(const QList<int> &participations) const
+{
+    QStringList ids;
+    for (const int id : participations)
+        ids << QString::number(id);
+    return TestDatabase::rows(QStringLiteral("SELECT participation, time::text, wind::text, timingkind "
+                                             "FROM photofinishresults WHERE participation IN (%1) ORDER BY id")
+                                  .arg(ids.join(QLatin1Char(','))));
+}
+
+int TestResultsReplay::count(const QString &table)
+{
+    return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+}
+
+QStringList TestResultsReplay::notices()
+{
+    return TestDatabase::rows(QStringLiteral("SELECT type, data FROM whatishappening ORDER BY id"));
+}
+
+QStringList TestResultsReplay::journalLineStates() const
+{
+    QStringList states;
+    {
+        QSqlDatabase look = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        look.setDatabaseName(journalPath());
+        if (look.open()) {
+            QSqlQuery query(look);
+            query.exec(QStringLiteral("SELECT state FROM lines ORDER BY entry, position"));
+            while (query.next())
+                states << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    return states;
+}
+
+void TestResultsReplay::heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("serverStopped"); // else: a server that never answers
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("REM of 8 while the server is stopped") << QByteArray("REM") << true << QByteArray("RER NOK");
+    QTest::newRow("RFL of 8 while the server is stopped") << QByteArray("RFL") << true << QByteArray("ROK ");
+    QTest::newRow("RFL of 8 while the server never answers") << QByteArray("RFL") << false << QByteArray("ROK ");
+    QTest::newRow("REM of 8 while the server never answers") << QByteArray("REM") << false << QByteArray("RER NOK");
+}
+
+void TestResultsReplay::heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(bool, serverStopped);
+    QFETCH(QByteArray, reply);
+    const bool rfl = command == "RFL";
+
+    QTcpServer silent;
+    if (serverStopped) {
+        QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    } else {
+        // Takes the connection and never says a word, like a server behind a
+        // cable that was pulled.
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        DatabaseConnection::instance()->setPort(silent.serverPort());
+        DatabaseConnection::instance()->setHost(QStringLiteral("127.0.0.1"));
+    }
+    QSignalSpy waiting(m_engine.get(), &HytekEngine::waitingHeatsChanged);
+    QSignalSpy storedLater(m_engine.get(), &HytekEngine::heatStoredLater);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket(command, resultsData(rfl, 8)))), reply);
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.first().first().toInt(), 1);
+
+    if (serverStopped) {
+        QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    } else {
+        DatabaseConnection::instance()->setPort(TestDatabase::port());
+        DatabaseConnection::instance()->setHost(QStringLiteral("127.0.0.1"));
+    }
+    // Back, and nothing was stored while it was away.
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 8, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
+    QStringList expected;
+    for (int i = 0; i < 8; ++i) {
+        expected << QStringLiteral("%1|10.0%2|0.8|PHF").arg(QString::number(m_runners.at(i)), QString::number(i + 1));
+    }
+    QCOMPARE(resultsOf(m_runners), expected);
+    QCOMPARE(count(QStringLiteral("heatlog")), 8);
+    QCOMPARE(notices(), QStringList{QStringLiteral("zentravik results|%1;hytek emulator").arg(m_meeting.heat)});
+    if (rfl) {
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(TestDatabase::rows(QStringLiteral("SELECT laneorder, initialorder FROM participations WHERE id = %1")
+                                            .arg(m_runners.at(i))),
+                     QStringList{QStringLiteral("%1|%1").arg(i + 1)});
+        }
+    }
+    QCOMPARE(storedLater.size(), 1);
+    QCOMPARE(storedLater.first(), (QList<QVariant>{3u, 1u, 2u}));
+    QCOMPARE(waiting.last().first().toInt(), 0);
+    QCOMPARE(m_engine->journal()->waitingCount(), 0);
+
+    // Done means done: later passes store nothing again.
+    m_engine->replayJournal();
+    QTest::qWait(300);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+}
+
+void TestResultsReplay::heatSentAgainWhileTheServerIsDownIsStoredOnce()
+{
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8, QStringLiteral("11.0"))))),
+             QByteArray("RER NOK"));
+    // The timing system's operator corrected a time and sent the heat again.
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8, QStringLiteral("10.0"))))),
+             QByteArray("RER NOK"));
+    QCOMPARE(m_engine->journal()->waitingCount(), 1);
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 10000);
+    QTest::qWait(2500); // a further replay pass would show now
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+    QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM photofinishresults WHERE time >= 11")).toInt(), 0);
+}
+
+void TestResultsReplay::unmatchedBibIsKeptAndNeverReplayed()
+{
+    QSignalSpy unmatched(m_engine.get(), &HytekEngine::resultLineUnmatched);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bib \"999\" matches no participation")));
+    const QByteArray data = "3,1,2,x,x,+0.8M/S,x\r1,R,301,T,x,x,x,10.01\r2,R,999,T,x,x,x,10.02\r"
+                            "3,R,302,T,x,x,x,10.03\r4,R,303,T,x,x,x,10.04\r";
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", data))), QByteArray("RER OK"));
+
+    QCOMPARE(resultsOf(m_runners).size(), 3);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+    QCOMPARE(unmatched.size(), 1);
+    QCOMPARE(unmatched.first(), (QList<QVariant>{3u, 1u, 2u, QStringLiteral("999")}));
+    QCOMPARE(journalLineStates(),
+             (QStringList{QStringLiteral("stored"), QStringLiteral("unmatched"), QStringLiteral("stored"),
+                          QStringLiteral("stored")}));
+    const int heatLogged = count(QStringLiteral("heatlog"));
+
+    // Neither a replay pass nor the next start on the same journal touches it.
+    m_engine->replayJournal();
+    makeEngine();
+    QTest::qWait(500);
+    QCOMPARE(m_engine->journal()->waitingCount(), 0);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 3);
+    QCOMPARE(count(QStringLiteral("heatlog")), heatLogged);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+}
+
+void TestResultsReplay::waitingHeatGoesToTheCompetitionOfItsArrival()
+{
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8)))), QByteArray("RER NOK"));
+    // Both meetings have event 3, round 1, heat 2 with bibs 301 to 308.
+    m_selection.competitionId = m_otherMeeting.competition;
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 8, 10000);
+    QCOMPARE(resultsOf(m_otherRunners), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(notices(), QStringList{QStringLiteral("zentravik results|%1;hytek emulator").arg(m_meeting.heat)}, 2000);
+}
+
+void TestResultsReplay::statementCancelledByTheTimeOutIsStoredLater()
+{
+    // Another program holds the results table longer than the statement
+    // time-out allows.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other program"));
+    other.setHostName(QStringLiteral("127.0.0.1"));
+    other.setPort(TestDatabase::port());
+    other.setDatabaseName(QStringLiteral("velmora"));
+    other.setUserName(QStringLiteral("test"));
+    other.setPassword(QStringLiteral("wirf"));
+    QVERIFY(other.open());
+    QVERIFY(other.transaction());
+    QSqlQuery lock(other);
+    QVERIFY(lock.exec(QStringLiteral("LOCK TABLE photofinishresults IN EXCLUSIVE MODE")));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 3)))), QByteArray("RER NOK"));
+    QCOMPARE(journalLineStates(),
+             (QStringList{QStringLiteral("waiting"), QStringLiteral("waiting"), QStringLiteral("waiting")}));
+
+    QVERIFY(other.commit());
+    lock.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other program"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
+    QCOMPARE(journalLineStates(),
+             (QStringList{QStringLiteral("stored"), QStringLiteral("stored"), QStringLiteral("stored")}));
+}
+
+void TestResultsReplay::connectionCutUnderTheResultsIsNotRepeatedBlindly()
+{
+    // The results statement is on its way (held up by another program's
+    // lock) when its connection is cut, and the lock goes with the other
+    // program's: whether the statement took effect is unknown to the bridge,
+    // which must not send it again on a fresh connection at once.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other program"));
+    other.setHostName(QStringLiteral("127.0.0.1"));
+    other.setPort(TestDatabase::port());
+    other.setDatabaseName(QStringLiteral("velmora"));
+    other.setUserName(QStringLiteral("test"));
+    other.setPassword(QStringLiteral("wirf"));
+    QVERIFY(other.open());
+    QVERIFY(other.transaction());
+    QSqlQuery lock(other);
+    QVERIFY(lock.exec(QStringLiteral("LOCK TABLE photofinishresults IN EXCLUSIVE MODE")));
+    QProcess cutter;
+    cutter.start(qEnvironmentVariable("VELMORA_PG_CLUSTER"),
+                 {QStringLiteral("psql"), qEnvironmentVariable("VELMORA_PG_DIR"), QStringLiteral("-c"),
+                  QStringLiteral("SELECT pg_sleep(2); SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE usename = 'test' AND pid <> pg_backend_pid() "
+                                 "AND (wait_event_type = 'Lock' OR state = 'idle in transaction')")});
+    QVERIFY(cutter.waitForStarted());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 3)))), QByteArray("RER NOK"));
+    QVERIFY(cutter.waitForFinished(20000));
+    QVERIFY2(cutter.readAllStandardOutput().contains("\n t\n t\n"), "the connections were not cut");
+    QCOMPARE(journalLineStates(),
+             (QStringList{QStringLiteral("waiting"), QStringLiteral("waiting"), QStringLiteral("waiting")}));
+    lock.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other program"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
+    QTest::qWait(2500);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 3);
+    QCOMPARE(count(QStringLiteral("heatlog")), 3);
+}
+
+void TestResultsReplay::waitingHeatIsStoredByTheNextEngineOnTheSameJournal()
+{
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("RFL", resultsData(true, 8)))), QByteArray("ROK "));
+    m_engine.reset();
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QVERIFY(serverAnswersTheProgram());
+
+    makeEngine(); // replays at its start
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 8, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
+    QCOMPARE(m_engine->journal()->waitingCount(), 0);
+}
+
+void TestResultsReplay::engineWithoutAUsableJournalAnswersAsBefore()
+{
+    QFile blocker(m_dir.filePath(QStringLiteral("a-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_engine = std::make_unique<HytekEngine>(&m_selection, DatabaseConnection::instance());
+    m_engine->useJournal(m_dir.filePath(QStringLiteral("a-file/results-journal.sqlite")));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be used")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8)))), QByteArray("RER OK"));
+    QCOMPARE(resultsOf(m_runners).size(), 8);
+    QCOMPARE(notices().size(), 1);
+    QTest::qWait(200); // the start-up pass finds nothing to do, and warns no more
+}
+
+void TestResultsReplay::journalMovesWithTheEngineToItsThread()
+{
+    // The journal's file connection belongs to the thread that opens it: the
+    // engine's, wherever that is, never the thread that made the engine.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("thread"), QRegularExpression::CaseInsensitiveOption));
+    m_engine.reset();
+    QThread worker;
+    auto *engine = new HytekEngine(&m_selection, DatabaseConnection::instance());
+    engine->moveToThread(&worker);
+    connect(&worker, &QThread::finished, engine, &QObject::deleteLater);
+    engine->useJournal(journalPath());
+    QSignalSpy replies(engine, &HytekEngine::replyPacket);
+    QSignalSpy waiting(engine, &HytekEngine::waitingHeatsChanged);
+    worker.start();
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QMetaObject::invokeMethod(engine, "onHytekCommand", Qt::QueuedConnection,
+                              Q_ARG(QByteArray, requestPacket("REM", resultsData(false, 8))));
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
+    QCOMPARE(replyData(replies.first().first().toByteArray()), QByteArray("NOK"));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 8, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
+    QTRY_VERIFY(!waiting.isEmpty() && waiting.last().first().toInt() == 0);
+    worker.quit();
+    QVERIFY(worker.wait(10000));
+    QCOMPARE(journalLineStates(), QStringList(8, QStringLiteral("stored")));
+}
+
+QTEST_GUILESS_MAIN(TestResultsReplay)
+#include "tst_resultsreplay.moc"
