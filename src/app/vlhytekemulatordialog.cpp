@@ -1,13 +1,11 @@
 #include "vlhytekemulatordialog.h"
 #include "ui_vlhytekemulatordialog.h"
 
+#include "bridge/bridge.h"
 #include "buildinfo.h"
-#include "database/competitioncatalog.h"
 #include "database/databaseconnection.h"
-#include "discovery/discoveryprotocol.h"
 #include "discovery/pulserelay.h"
 #include "discovery/serverdiscovery.h"
-#include "serial/serialcomthread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,10 +14,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScopedValueRollback>
-#include <QTime>
 #include <QTimer>
 
 // The pictures live in a static library: referencing them keeps the linker
@@ -36,13 +32,12 @@ VLHytekEmulatorDialog::VLHytekEmulatorDialog(QWidget *parent, const QStringList 
     initialisePictures();
     createTrayActions();
     createTrayEntry();
-    discoveryExponent = drawDiscoveryExponent();
-    createDiscovery();
+    createBridge();
 
     ui->setupUi(this);
-    ui->lblVersion->setText(tr("build: %1").arg(QString::number(kBuildNumber)));
+    ui->lblVersion->setText(buildText());
 
-    createSerialThread();
+    connectPortReports();
     databaseConnection = DatabaseConnection::instance();
     makeConnections();
 
@@ -62,15 +57,16 @@ VLHytekEmulatorDialog::~VLHytekEmulatorDialog()
     // (a combo box reports a new current row when its model is destroyed).
     for (QComboBox *box : {ui->cmbServers, ui->cmbSerialPort, ui->cmbCompetitions, ui->cmbSessions})
         box->disconnect(this);
-    serialThread->disconnect(this);
-    serverDiscovery->disconnect(this);
+    m_bridge->disconnect(this);
+    m_bridge->serversModel()->disconnect(this);
 
     delete ui;
     ui = nullptr;
 
-    // Releases the discovery socket now rather than with the other children.
-    delete serverDiscovery;
-    serverDiscovery = nullptr;
+    // Closes the line, releases the discovery socket and ends the worker now
+    // rather than with the other children.
+    delete m_bridge;
+    m_bridge = nullptr;
 }
 
 // --- Start-up steps --------------------------------------------------------
@@ -93,26 +89,19 @@ void VLHytekEmulatorDialog::createTrayEntry()
     trayIcon->setContextMenu(trayIconMenu);
 }
 
-// One value per run, from 1 to 6, seeded by the seconds since midnight.
-int VLHytekEmulatorDialog::drawDiscoveryExponent()
+// The bridge draws the discovery exponent of the run and starts the serial
+// line and the engine's thread.
+void VLHytekEmulatorDialog::createBridge()
 {
-    const int secondsSinceMidnight = QTime(0, 0, 0, 0).secsTo(QTime::currentTime());
-    QRandomGenerator generator(static_cast<quint32>(secondsSinceMidnight));
-    return static_cast<int>(generator.generate() % 6) + 1;
+    m_bridge = new Bridge(this);
+    discoveryExponent = m_bridge->discoveryExponent();
 }
 
-void VLHytekEmulatorDialog::createDiscovery()
+void VLHytekEmulatorDialog::connectPortReports()
 {
-    pulseRelay = new PulseRelay(this);
-    serverDiscovery = new ServerDiscovery(discoveryExponent, pulseRelay, this);
-}
-
-void VLHytekEmulatorDialog::createSerialThread()
-{
-    serialThread = new SerialComThread(this);
-    connect(serialThread, &SerialComThread::serial_port_opened,
-            this, &VLHytekEmulatorDialog::onSerialPortOpened);
-    serialThread->start(QThread::InheritPriority);
+    connect(m_bridge, &Bridge::portOpened, this, [this] { onSerialPortOpened(true); });
+    connect(m_bridge, &Bridge::portFailed, this, [this] { onSerialPortOpened(false); });
+    connect(m_bridge, &Bridge::portLost, this, [this] { onSerialPortOpened(false); });
 }
 
 void VLHytekEmulatorDialog::makeConnections()
@@ -125,35 +114,42 @@ void VLHytekEmulatorDialog::makeConnections()
     // once more tries again: with a single port there is no other row to pick
     // in between, and the row does not change.
     connect(ui->cmbSerialPort, &QComboBox::activated, this, [this](int index) {
-        if (serialThread && !serialThread->isPortOpen())
+        if (!m_bridge->isPortOpen())
             onSerialPortChanged(index);
     });
     connect(ui->cmbServers, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onServerChanged);
     connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onCompetitionChanged);
-    connect(serialThread, &SerialComThread::new_packet,
-            this, &VLHytekEmulatorDialog::onHytekCommand);
-    // The reply goes out before the next byte of the line is looked at.
-    connect(&hytekEngine, &HytekEngine::replyPacket,
-            serialThread, &SerialComThread::writePacket, Qt::DirectConnection);
-    connect(serverDiscovery, &ServerDiscovery::serverAnswered,
-            this, &VLHytekEmulatorDialog::onServerAnswered);
+    // The serial line reaches the engine inside the bridge, on the engine's
+    // thread; onHytekCommand() is there for requests from elsewhere.
+    connect(m_bridge, &Bridge::serverAnswered, this, &VLHytekEmulatorDialog::onServerAnswered);
+    connect(m_bridge, &Bridge::competitionsLoaded, this, &VLHytekEmulatorDialog::showCompetitions);
+    connect(m_bridge, &Bridge::sessionsLoaded, this, &VLHytekEmulatorDialog::showSessions);
+    // The engine reads the choice as values the bridge holds.
+    connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged, this,
+            [this] { m_bridge->chooseCompetition(currentCompetitionId()); });
+    connect(ui->cmbSessions, &QComboBox::currentIndexChanged, this,
+            [this] { m_bridge->chooseSession(currentSessionId()); });
 }
 
+// A server listed above the current one moves the current row down, and the
+// box reports the new row number: that is no choice of the operator, and
+// reconnecting would throw away the chosen competition. The box reports it
+// while the model announces the inserted rows, so the flag spans exactly that.
 void VLHytekEmulatorDialog::attachServerList()
 {
-    serversModel.setServerTable(&serverTable);
-    ui->cmbServers->setModel(&serversModel);
+    ServersListModel *servers = m_bridge->serversModel();
+    ui->cmbServers->setModel(servers);
+    connect(servers, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this] { serverRowsShifting = ui->cmbServers->currentIndex() >= 0; });
+    connect(servers, &QAbstractItemModel::rowsInserted, this, [this] { serverRowsShifting = false; });
 }
 
 // Attaching a non-empty list makes row 0 current, which opens that port.
 void VLHytekEmulatorDialog::attachSerialPortList(const QStringList &commandLinePorts)
 {
-    QStringList ports = commandLinePorts;
-    ports += SerialPortListModel::availablePortNames();
-    ports.removeDuplicates();
-    serialPortModel.setPorts(ports);
+    serialPortModel.setPorts(Bridge::portCandidates(commandLinePorts));
     ui->cmbSerialPort->setModel(&serialPortModel);
 }
 
@@ -169,6 +165,11 @@ void VLHytekEmulatorDialog::showTrayEntry()
     // The picture first: a tray entry shown without one draws an empty slot.
     setIcon();
     trayIcon->setVisible(true);
+}
+
+QString VLHytekEmulatorDialog::buildText() const
+{
+    return tr("build: %1").arg(QString::number(kBuildNumber));
 }
 
 QString VLHytekEmulatorDialog::copyrightNotice() const
@@ -196,12 +197,23 @@ int VLHytekEmulatorDialog::currentSessionId() const
 
 void VLHytekEmulatorDialog::refillCompetitions()
 {
-    const QMap<int, QString> competitions = CompetitionCatalog::loadCompetitions();
+    m_bridge->loadCompetitions();
+}
+
+// Row 0, the smallest id, becomes current; no earlier choice is remembered.
+// Its sessions are asked for once, after the row is set.
+void VLHytekEmulatorDialog::showCompetitions(const QMap<int, QString> &competitions)
+{
     const bool any = !competitions.isEmpty();
     ui->lblCompetition->setEnabled(any);
     ui->cmbCompetitions->setEnabled(any);
-    competitionsModel.setItems(competitions);
-    ui->cmbCompetitions->setCurrentIndex(any ? 0 : -1);
+    {
+        const QScopedValueRollback<bool> filling(fillingCompetitions, true);
+        competitionsModel.setItems(competitions);
+        ui->cmbCompetitions->setCurrentIndex(any ? 0 : -1);
+    }
+    m_bridge->chooseCompetition(currentCompetitionId());
+    m_bridge->chooseSession(0);
     refillSessions();
 }
 
@@ -228,19 +240,31 @@ void VLHytekEmulatorDialog::writeWindowPicture()
 
 void VLHytekEmulatorDialog::refillSessions()
 {
-    const QMap<int, QString> sessions =
-        CompetitionCatalog::loadSessions(currentCompetitionId(), tr("<alle>"));
+    const int competitionId = currentCompetitionId();
+    // Without a competition there is nothing to ask the database.
+    if (competitionId < 1)
+        showSessions(competitionId, {});
+    else
+        m_bridge->loadSessions(competitionId, tr("<alle>"));
+}
+
+void VLHytekEmulatorDialog::showSessions(int competitionId, const QMap<int, QString> &sessions)
+{
+    // Sessions of a competition that is no longer current came too late.
+    if (competitionId != currentCompetitionId())
+        return;
     const bool any = !sessions.isEmpty();
     sessionsModel.setItems(sessions);
     ui->lblSession->setEnabled(any);
     ui->cmbSessions->setEnabled(any);
     ui->cmbSessions->setCurrentIndex(any ? 0 : -1);
+    m_bridge->chooseSession(currentSessionId());
     scheduleWindowPicture();
 }
 
 void VLHytekEmulatorDialog::onCompetitionChanged(int index)
 {
-    if (index >= 0)
+    if (index >= 0 && !fillingCompetitions)
         refillSessions();
 }
 
@@ -248,69 +272,53 @@ void VLHytekEmulatorDialog::onCompetitionChanged(int index)
 
 void VLHytekEmulatorDialog::startServerDiscovery()
 {
-    serverDiscovery->startServerDiscovery();
+    m_bridge->startServerDiscovery();
 }
 
 void VLHytekEmulatorDialog::processPendingDatagrams()
 {
-    serverDiscovery->processPendingDatagrams();
+    m_bridge->serverDiscovery()->processPendingDatagrams();
 }
 
 void VLHytekEmulatorDialog::onFreeSocket()
 {
-    serverDiscovery->onFreeSocket();
+    m_bridge->serverDiscovery()->onFreeSocket();
 }
 
 void VLHytekEmulatorDialog::onKillPulseRelay()
 {
-    pulseRelay->onKillPulseRelay();
+    m_bridge->pulseRelay()->onKillPulseRelay();
 }
 
 // The first server into an empty list becomes current by itself; the check
-// covers a list whose current row was lost. A server listed above the current
-// one moves the current row down, and the box reports the new row number: that
-// is no choice of the operator, and reconnecting would throw away the chosen
-// competition.
-void VLHytekEmulatorDialog::onServerAnswered(quint32 address, const QString &descriptor)
+// covers a list whose current row was lost.
+void VLHytekEmulatorDialog::onServerAnswered()
 {
-    {
-        const QScopedValueRollback<bool> shifting(serverRowsShifting,
-                                                  ui->cmbServers->currentIndex() >= 0);
-        serversModel.addServer(address, descriptor);
-    }
     if (ui->cmbServers->currentIndex() == -1)
         ui->cmbServers->setCurrentIndex(0);
 }
 
+// The bridge points the connections at the server and asks for its
+// competitions; they arrive in showCompetitions().
 void VLHytekEmulatorDialog::onServerChanged(int index)
 {
-    if (!databaseConnection || serverRowsShifting)
+    if (!databaseConnection || serverRowsShifting || index < 0)
         return;
-    const quint32 address = serversModel.addressAt(index);
-    const ServerLogin login = loginFromDescriptor(serversModel.descriptorFor(address));
-    // Every server choice starts from the family's database name.
-    databaseConnection->setDatabaseName(QStringLiteral("velmora"));
-    databaseConnection->setUserName(login.userName);
-    databaseConnection->setPassword(login.password);
-    databaseConnection->setPort(login.port);
-    databaseConnection->setHost(hostText(address));
-    refillCompetitions();
-    // Results that waited for a database may go in now.
-    QMetaObject::invokeMethod(&hytekEngine, &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+    m_bridge->chooseServer(m_bridge->serversModel()->addressAt(index));
 }
 
 void VLHytekEmulatorDialog::useResultsJournal(const QString &filePath)
 {
-    hytekEngine.useJournal(filePath);
+    m_bridge->useResultsJournal(filePath);
 }
 
 // --- Serial line -------------------------------------------------------------
 
 void VLHytekEmulatorDialog::onSerialPortChanged(int index)
 {
-    if (!serialThread || index < 0 || index >= serialPortModel.rowCount())
+    if (index < 0 || index >= serialPortModel.rowCount())
         return;
-    serialThread->openPort(serialPortModel.portNameAt(index), SerialComThread::kDefaultBaudRate);
+    m_bridge->openPort(serialPortModel.portNameAt(index));
 }
 
 void VLHytekEmulatorDialog::onSerialPortOpened(bool open)
@@ -320,7 +328,7 @@ void VLHytekEmulatorDialog::onSerialPortOpened(bool open)
 
 void VLHytekEmulatorDialog::onHytekCommand(QByteArray command)
 {
-    hytekEngine.onHytekCommand(command);
+    m_bridge->handleCommand(command);
 }
 
 // --- Form --------------------------------------------------------------------
@@ -333,8 +341,12 @@ void VLHytekEmulatorDialog::on_btnAboutQt_clicked()
 void VLHytekEmulatorDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && ui)
-        ui->retranslateUi(this);
+    if (event->type() != QEvent::LanguageChange || !ui)
+        return;
+    ui->retranslateUi(this);
+    // The form's own texts carry a placeholder build and a fixed year.
+    ui->lblVersion->setText(buildText());
+    ui->lblCopyright->setText(copyrightNotice());
 }
 
 void VLHytekEmulatorDialog::keyPressEvent(QKeyEvent *event)

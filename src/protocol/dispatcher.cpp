@@ -206,6 +206,7 @@ void HytekEngine::onHytekCommand(const QByteArray &command)
     known->handle(*this, data);
     if (known->logMoment == LogMoment::AfterHandler)
         logCommand(*known, data);
+    Q_EMIT commandHandled(code);
 }
 
 void HytekEngine::sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum)

@@ -100,6 +100,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void replyPacket(const QByteArray &packet);
+    // A known request (its three-letter code) has been answered, or needed no answer.
+    void commandHandled(const QString &command);
 
     // For the operator's view; all emitted on the engine's thread.
     // The number of results messages that wait in the journal changed.

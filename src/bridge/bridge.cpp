@@ -1,0 +1,205 @@
+#include "bridge.h"
+
+#include "bridgeworker.h"
+#include "discovery/discoveryprotocol.h"
+#include "discovery/pulserelay.h"
+#include "discovery/serverdiscovery.h"
+#include "logging.h"
+#include "protocol/hytekengine.h"
+#include "serial/serialcomthread.h"
+#include "serial/serialportlistmodel.h"
+
+#include <QRandomGenerator>
+#include <QScopedValueRollback>
+#include <QTime>
+
+Bridge::Bridge(QObject *parent)
+    : QObject(parent)
+    , m_discoveryExponent(drawDiscoveryExponent())
+{
+    qRegisterMetaType<QMap<int, QString>>();
+    m_relay = new PulseRelay(this);
+    m_discovery = new ServerDiscovery(m_discoveryExponent, m_relay, this);
+    connect(m_discovery, &ServerDiscovery::serverAnswered, this, &Bridge::onServerAnswered);
+    m_serversModel.setServerTable(&m_serverTable);
+
+    m_serial = new SerialComThread(this);
+    connect(m_serial, &SerialComThread::serial_port_opened, this, &Bridge::onSerialPortOpened);
+    m_serial->start(QThread::InheritPriority);
+
+    startWorker();
+}
+
+Bridge::~Bridge()
+{
+    // The line first: no request may reach an engine that is going away.
+    delete m_serial;
+    m_serial = nullptr;
+    stopWorker();
+}
+
+// One value per run, from 1 to 6, seeded by the seconds since midnight.
+int Bridge::drawDiscoveryExponent()
+{
+    const int secondsSinceMidnight = QTime(0, 0, 0, 0).secsTo(QTime::currentTime());
+    QRandomGenerator generator(static_cast<quint32>(secondsSinceMidnight));
+    return static_cast<int>(generator.generate() % 6) + 1;
+}
+
+void Bridge::startWorker()
+{
+    m_workerThread.setObjectName(QStringLiteral("velmora-engine"));
+    m_worker = new BridgeWorker(&m_selection);
+    m_worker->moveToThread(&m_workerThread);
+    // Deleted on its own thread once the loop has ended, so its connection is
+    // closed by the thread that opened it.
+    connect(&m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater);
+
+    // Across threads, so queued: requests wait in the worker's queue, replies
+    // in this thread's, and neither thread waits for the other.
+    connect(m_serial, &SerialComThread::new_packet, m_worker->engine(), &HytekEngine::onHytekCommand);
+    connect(m_worker->engine(), &HytekEngine::replyPacket, m_serial, &SerialComThread::writePacket);
+    connect(m_worker->engine(), &HytekEngine::commandHandled, this, &Bridge::commandHandled);
+    connect(m_worker, &BridgeWorker::competitionsLoaded, this, &Bridge::competitionsLoaded);
+    connect(m_worker, &BridgeWorker::sessionsLoaded, this, &Bridge::sessionsLoaded);
+    m_workerThread.start();
+}
+
+void Bridge::stopWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->disconnect(this);
+    m_worker->engine()->disconnect(this);
+    // Requests still queued are dropped with the loop; a statement under way
+    // ends within the connection's time-outs.
+    m_workerThread.quit();
+    m_workerThread.wait();
+    m_worker = nullptr;
+}
+
+HytekEngine *Bridge::engine() const
+{
+    return m_worker ? m_worker->engine() : nullptr;
+}
+
+// The engine opens the file on its own thread.
+void Bridge::useResultsJournal(const QString &filePath)
+{
+    if (HytekEngine *hytekEngine = engine())
+        hytekEngine->useJournal(filePath);
+}
+
+void Bridge::handleCommand(const QByteArray &packet)
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker->engine(), "onHytekCommand", Qt::QueuedConnection,
+                                  Q_ARG(QByteArray, packet));
+}
+
+void Bridge::waitForWorker()
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+// --- Serial line -------------------------------------------------------------
+
+QStringList Bridge::portCandidates(const QStringList &firstPorts)
+{
+    QStringList ports = firstPorts;
+    ports += SerialPortListModel::availablePortNames();
+    ports.removeDuplicates();
+    return ports;
+}
+
+void Bridge::openPort(const QString &portName)
+{
+    if (!m_serial)
+        return;
+    m_portName = portName;
+    const QScopedValueRollback<bool> opening(m_opening, true);
+    m_serial->openPort(portName, SerialComThread::kDefaultBaudRate);
+}
+
+bool Bridge::isPortOpen() const
+{
+    return m_serial && m_serial->isPortOpen();
+}
+
+void Bridge::onSerialPortOpened(bool open)
+{
+    if (open)
+        Q_EMIT portOpened(m_portName);
+    else if (m_opening)
+        Q_EMIT portFailed(m_portName);
+    else
+        Q_EMIT portLost(m_portName);
+}
+
+// --- Database servers ----------------------------------------------------------
+
+void Bridge::startServerDiscovery()
+{
+    m_discovery->startServerDiscovery();
+}
+
+void Bridge::onServerAnswered(quint32 address, const QString &descriptor)
+{
+    m_serversModel.addServer(address, descriptor);
+    Q_EMIT serverAnswered(address, descriptor);
+}
+
+void Bridge::chooseServer(quint32 address)
+{
+    const ServerLogin login = loginFromDescriptor(m_serversModel.descriptorFor(address));
+    DatabaseSettings settings;
+    settings.hostName = hostText(address);
+    // Every server choice starts from the family's database name.
+    settings.databaseName = QStringLiteral("velmora");
+    settings.userName = login.userName;
+    settings.password = login.password;
+    settings.port = login.port;
+    chooseServerSettings(settings);
+    Q_EMIT serverChosen(address);
+}
+
+void Bridge::chooseServerSettings(const DatabaseSettings &settings)
+{
+    m_serverChosen = true;
+    // The settings are in place at once; connecting waits on the worker.
+    DatabaseConnection::instance()->setSettings(settings);
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, settings] { worker->useServer(settings); },
+                              Qt::QueuedConnection);
+    // Results that waited for a database may go in now.
+    QMetaObject::invokeMethod(m_worker->engine(), &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+    loadCompetitions();
+}
+
+void Bridge::loadCompetitions()
+{
+    QMetaObject::invokeMethod(m_worker, &BridgeWorker::loadCompetitions, Qt::QueuedConnection);
+}
+
+void Bridge::loadSessions(int competitionId, const QString &allSessionsText)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, competitionId, allSessionsText] {
+            worker->loadSessions(competitionId, allSessionsText);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Choice --------------------------------------------------------------------
+
+void Bridge::chooseCompetition(int competitionId)
+{
+    if (competitionId != m_selection.currentCompetitionId())
+        m_selection.setSessionId(0);
+    m_selection.setCompetitionId(competitionId);
+}
+
+void Bridge::chooseSession(int sessionId)
+{
+    m_selection.setSessionId(sessionId);
+}
