@@ -1,9 +1,12 @@
+#include "bridge/bridge.h"
+#include "bridge/unattendedchoice.h"
 #include "journal/resultsjournal.h"
 #include "programentry.h"
 #include "terminationsignals.h"
 #include "vlhytekemulatordialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -24,6 +27,20 @@ void print(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// The bridge without window or tray: no display needed, logs on standard
+// error, SIGTERM ends it as Quit would.
+int runHeadless(int argc, char **argv, const CommandLineRequest &request)
+{
+    QCoreApplication application(argc, argv);
+    Bridge bridge;
+    bridge.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
+                                                              : request.resultsJournal);
+    UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
+    const TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
+    choice.start(Bridge::portCandidates(request.serialPorts));
+    return application.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -42,6 +59,8 @@ int main(int argc, char **argv)
     case CommandLineRequest::Action::Run:
         break;
     }
+    if (request.headless)
+        return runHeadless(argc, argv, request);
 
     QApplication application(argc, argv);
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <Qt>
 
+#include <optional>
+
 // What the program's command line asks for. Without options the program
 // simply starts; --port puts serial devices at the head of the port list.
 struct CommandLineRequest
@@ -19,6 +21,9 @@ struct CommandLineRequest
     QStringList serialPorts; // --port, in the order given
     QString windowPicture;   // --screenshot
     QString resultsJournal;  // --journal, or the journal in the user's data folder
+    bool headless = false;   // --headless: no window, no tray
+    std::optional<int> competitionId; // --competition (with --headless)
+    std::optional<int> sessionId;     // --session (with --headless)
     QString text;            // help, version or error text, ending with a newline
 };
 
