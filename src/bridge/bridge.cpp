@@ -27,7 +27,7 @@ Bridge::Bridge(QObject *parent)
     connect(m_serial, &SerialComThread::serial_port_opened, this, &Bridge::onSerialPortOpened);
     m_serial->start(QThread::InheritPriority);
 
-    startWorker();
+    startWorkers();
 }
 
 Bridge::~Bridge()
@@ -35,7 +35,7 @@ Bridge::~Bridge()
     // The line first: no request may reach an engine that is going away.
     delete m_serial;
     m_serial = nullptr;
-    stopWorker();
+    stopWorkers();
 }
 
 // One value per run, from 1 to 6, seeded by the seconds since midnight.
@@ -46,41 +46,64 @@ int Bridge::drawDiscoveryExponent()
     return static_cast<int>(generator.generate() % 6) + 1;
 }
 
-void Bridge::startWorker()
-{
-    m_workerThread.setObjectName(QStringLiteral("velmora-engine"));
-    m_worker = new BridgeWorker(&m_selection);
-    m_worker->moveToThread(&m_workerThread);
-    // Deleted on its own thread once the loop has ended, so its connection is
-    // closed by the thread that opened it.
-    connect(&m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater);
+namespace {
 
-    // Across threads, so queued: requests wait in the worker's queue, replies
-    // in this thread's, and neither thread waits for the other.
-    connect(m_serial, &SerialComThread::new_packet, m_worker->engine(), &HytekEngine::onHytekCommand);
-    connect(m_worker->engine(), &HytekEngine::replyPacket, m_serial, &SerialComThread::writePacket);
-    connect(m_worker->engine(), &HytekEngine::commandHandled, this, &Bridge::commandHandled);
-    connect(m_worker, &BridgeWorker::competitionsLoaded, this, &Bridge::competitionsLoaded);
-    connect(m_worker, &BridgeWorker::sessionsLoaded, this, &Bridge::sessionsLoaded);
-    m_workerThread.start();
+// The worker is deleted on its own thread once the loop has ended, so its
+// connection is closed by the thread that opened it.
+void moveToOwnThread(QObject *worker, QThread &thread, const QString &name)
+{
+    thread.setObjectName(name);
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
 }
 
-void Bridge::stopWorker()
+// Waits on one thread: requests still queued are dropped with its loop; the
+// attempt or statement under way ends within the connection's time-outs.
+void endThread(QThread &thread)
 {
-    if (!m_worker)
+    thread.quit();
+    thread.wait();
+}
+
+} // namespace
+
+void Bridge::startWorkers()
+{
+    m_engineWorker = new EngineWorker(&m_selection);
+    moveToOwnThread(m_engineWorker, m_engineThread, QStringLiteral("velmora-engine"));
+    // Across threads, so queued: requests wait in the engine's queue, replies
+    // in this thread's, and neither thread waits for the other.
+    connect(m_serial, &SerialComThread::new_packet, m_engineWorker->engine(), &HytekEngine::onHytekCommand);
+    connect(m_engineWorker->engine(), &HytekEngine::replyPacket, m_serial, &SerialComThread::writePacket);
+    connect(m_engineWorker->engine(), &HytekEngine::commandHandled, this, &Bridge::commandHandled);
+
+    m_catalogWorker = new CatalogWorker;
+    moveToOwnThread(m_catalogWorker, m_catalogThread, QStringLiteral("velmora-lists"));
+    connect(m_catalogWorker, &CatalogWorker::competitionsLoaded, this, &Bridge::competitionsLoaded);
+    connect(m_catalogWorker, &CatalogWorker::sessionsLoaded, this, &Bridge::sessionsLoaded);
+
+    m_engineThread.start();
+    m_catalogThread.start();
+}
+
+void Bridge::stopWorkers()
+{
+    if (!m_engineWorker)
         return;
-    m_worker->disconnect(this);
-    m_worker->engine()->disconnect(this);
-    // Requests still queued are dropped with the loop; a statement under way
-    // ends within the connection's time-outs.
-    m_workerThread.quit();
-    m_workerThread.wait();
-    m_worker = nullptr;
+    m_engineWorker->engine()->disconnect(this);
+    m_catalogWorker->disconnect(this);
+    // Both at once: the two waits overlap instead of adding up.
+    m_engineThread.quit();
+    m_catalogThread.quit();
+    endThread(m_engineThread);
+    endThread(m_catalogThread);
+    m_engineWorker = nullptr;
+    m_catalogWorker = nullptr;
 }
 
 HytekEngine *Bridge::engine() const
 {
-    return m_worker ? m_worker->engine() : nullptr;
+    return m_engineWorker ? m_engineWorker->engine() : nullptr;
 }
 
 // The engine opens the file on its own thread.
@@ -92,15 +115,17 @@ void Bridge::useResultsJournal(const QString &filePath)
 
 void Bridge::handleCommand(const QByteArray &packet)
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker->engine(), "onHytekCommand", Qt::QueuedConnection,
+    if (m_engineWorker)
+        QMetaObject::invokeMethod(m_engineWorker->engine(), "onHytekCommand", Qt::QueuedConnection,
                                   Q_ARG(QByteArray, packet));
 }
 
 void Bridge::waitForWorker()
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+    if (!m_engineWorker)
+        return;
+    QMetaObject::invokeMethod(m_engineWorker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_catalogWorker, [] {}, Qt::BlockingQueuedConnection);
 }
 
 // --- Serial line -------------------------------------------------------------
@@ -167,24 +192,26 @@ void Bridge::chooseServer(quint32 address)
 void Bridge::chooseServerSettings(const DatabaseSettings &settings)
 {
     m_serverChosen = true;
-    // The settings are in place at once; connecting waits on the worker.
+    // The settings are in place at once; connecting waits on the workers.
     DatabaseConnection::instance()->setSettings(settings);
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, settings] { worker->useServer(settings); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_engineWorker, [worker = m_engineWorker, settings] {
+        worker->useServer(settings);
+    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_catalogWorker, &CatalogWorker::useServer, Qt::QueuedConnection);
     // Results that waited for a database may go in now.
-    QMetaObject::invokeMethod(m_worker->engine(), &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_engineWorker->engine(), &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
     loadCompetitions();
 }
 
 void Bridge::loadCompetitions()
 {
-    QMetaObject::invokeMethod(m_worker, &BridgeWorker::loadCompetitions, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_catalogWorker, &CatalogWorker::loadCompetitions, Qt::QueuedConnection);
 }
 
 void Bridge::loadSessions(int competitionId, const QString &allSessionsText)
 {
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, competitionId, allSessionsText] {
+        m_catalogWorker, [worker = m_catalogWorker, competitionId, allSessionsText] {
             worker->loadSessions(competitionId, allSessionsText);
         },
         Qt::QueuedConnection);

@@ -10,7 +10,8 @@
 #include <QStringList>
 #include <QThread>
 
-class BridgeWorker;
+class CatalogWorker;
+class EngineWorker;
 class HytekEngine;
 class PulseRelay;
 class SerialComThread;
@@ -22,10 +23,11 @@ class ServerDiscovery;
 // A front end (the window, or the unattended choice of a service) tells it
 // what was chosen and hears what happened.
 //
-// The engine and everything else that waits on the database run on a worker
-// thread; the serial line stays on the thread that made the bridge and talks
-// to the engine by queued signals. So neither the front end's thread nor the
-// framing of the line ever waits on the database.
+// The engine with its own connection runs on a worker thread, the loading of
+// the competition lists on another; the serial line stays on the thread that
+// made the bridge and talks to the engine by queued signals. So neither the
+// front end's thread nor the framing of the line ever waits on the database,
+// and requests never wait for the lists.
 class Bridge final : public QObject
 {
     Q_OBJECT
@@ -33,8 +35,8 @@ class Bridge final : public QObject
 
 public:
     explicit Bridge(QObject *parent = nullptr);
-    // Closes the serial line, then ends the worker thread and waits for it:
-    // at most for one connection attempt that is under way.
+    // Closes the serial line, then ends the worker threads and waits for
+    // them: at most for the connection attempt or statement under way.
     ~Bridge() override;
 
     // --- Serial line
@@ -82,10 +84,9 @@ public:
     // Hands one request packet to the engine, as the serial line does.
     void handleCommand(const QByteArray &packet);
 
-    // The worker's engine (on the worker thread; for tests and wiring).
+    // The engine (on its worker thread; for tests and wiring).
     HytekEngine *engine() const;
-    QThread *workerThread() { return &m_workerThread; }
-    // Blocks until the worker has handled everything queued before the call.
+    // Blocks until both workers have handled everything queued before the call.
     void waitForWorker();
 
 Q_SIGNALS:
@@ -105,8 +106,8 @@ private:
     static int drawDiscoveryExponent();
     void onServerAnswered(quint32 address, const QString &descriptor);
     void onSerialPortOpened(bool open);
-    void startWorker();
-    void stopWorker();
+    void startWorkers();
+    void stopWorkers();
 
     const int m_discoveryExponent;
     PulseRelay *m_relay = nullptr;          // child
@@ -120,6 +121,8 @@ private:
     bool m_opening = false;
 
     BridgeSelection m_selection;
-    QThread m_workerThread;
-    BridgeWorker *m_worker = nullptr;       // lives and dies on m_workerThread
+    QThread m_engineThread;
+    EngineWorker *m_engineWorker = nullptr;   // lives and dies on m_engineThread
+    QThread m_catalogThread;
+    CatalogWorker *m_catalogWorker = nullptr; // lives and dies on m_catalogThread
 };

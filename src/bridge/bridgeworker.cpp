@@ -6,7 +6,7 @@
 
 namespace {
 
-// Each worker registers a connection of its own: two bridges in one process
+// Each engine registers a connection of its own: two bridges in one process
 // (tests) must not share one.
 QString freshConnectionName()
 {
@@ -16,27 +16,32 @@ QString freshConnectionName()
 
 } // namespace
 
-BridgeWorker::BridgeWorker(const CompetitionSelection *selection, QObject *parent)
+EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *parent)
     : QObject(parent)
-    , m_engineConnection(freshConnectionName())
-    , m_engine(selection, &m_engineConnection, this)
+    , m_connection(freshConnectionName())
+    , m_engine(selection, &m_connection, this)
 {
 }
 
-void BridgeWorker::useServer(const DatabaseSettings &settings)
+// Not opened here: a server that does not answer would hold up this thread
+// for a connection attempt that no request may need.
+void EngineWorker::useServer(const DatabaseSettings &settings)
 {
-    m_engineConnection.setSettings(settings);
-    m_engineConnection.open();
-    // The process-wide connection got its settings from the chooser already.
-    DatabaseConnection::instance()->open();
+    m_connection.setSettings(settings);
+    m_connection.reset();
 }
 
-void BridgeWorker::loadCompetitions()
+void CatalogWorker::useServer()
+{
+    DatabaseConnection::instance()->reset();
+}
+
+void CatalogWorker::loadCompetitions()
 {
     Q_EMIT competitionsLoaded(CompetitionCatalog::loadCompetitions());
 }
 
-void BridgeWorker::loadSessions(int competitionId, const QString &allSessionsText)
+void CatalogWorker::loadSessions(int competitionId, const QString &allSessionsText)
 {
     Q_EMIT sessionsLoaded(competitionId, CompetitionCatalog::loadSessions(competitionId, allSessionsText));
 }

@@ -9,31 +9,44 @@
 
 class CompetitionSelection;
 
-// Everything of the bridge that waits on the database, on a thread of its own:
-// the protocol engine with its own connection, and the loading of the
-// competition and session lists through the process-wide connection. Lives on
-// the worker thread from just after its construction until it is deleted there.
-class BridgeWorker final : public QObject
+// The protocol engine with a database connection of its own, on a thread of
+// its own: requests wait on the database there and nowhere else. Lives on
+// that thread from just after its construction until it is deleted there.
+class EngineWorker final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(BridgeWorker)
+    Q_DISABLE_COPY_MOVE(EngineWorker)
 
 public:
-    explicit BridgeWorker(const CompetitionSelection *selection, QObject *parent = nullptr);
+    explicit EngineWorker(const CompetitionSelection *selection, QObject *parent = nullptr);
 
     HytekEngine *engine() { return &m_engine; }
-    DatabaseConnection *engineConnection() { return &m_engineConnection; }
 
-    // The engine's connection takes these settings; both connections reopen.
+    // The next request connects afresh to the server of these settings.
     void useServer(const DatabaseSettings &settings);
+
+private:
+    DatabaseConnection m_connection;
+    HytekEngine m_engine;
+};
+
+// Loads the competition and session lists through the process-wide
+// connection, on a thread of its own, so that neither the front end nor the
+// requests of the timing system wait for the lists.
+class CatalogWorker final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CatalogWorker)
+
+public:
+    using QObject::QObject;
+
+    // The next load connects afresh, with the settings the chooser stored.
+    void useServer();
     void loadCompetitions();
     void loadSessions(int competitionId, const QString &allSessionsText);
 
 Q_SIGNALS:
     void competitionsLoaded(const QMap<int, QString> &competitions);
     void sessionsLoaded(int competitionId, const QMap<int, QString> &sessions);
-
-private:
-    DatabaseConnection m_engineConnection;
-    HytekEngine m_engine;
 };

@@ -115,6 +115,14 @@ void DatabaseConnection::open()
                         << m_database.lastError().text();
 }
 
+void DatabaseConnection::reset()
+{
+    m_prepared.clear();
+    if (m_database.isOpen())
+        m_database.close();
+    m_sinceFailedOpen.invalidate();
+}
+
 QSqlDatabase DatabaseConnection::database()
 {
     if (!m_database.isOpen())

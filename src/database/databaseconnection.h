@@ -44,6 +44,10 @@ public:
 
     // Makes a fresh connection from the current settings.
     void open();
+    // Closes the connection without opening a new one: the next statement
+    // opens it afresh with the settings of then, without waiting out the
+    // pause after a failed open.
+    void reset();
     // The handle; opened first when it is not open. Never reopens an open handle.
     QSqlDatabase database();
     // Stores the host and reopens, also for the same host.

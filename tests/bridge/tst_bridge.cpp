@@ -1,0 +1,250 @@
+// The bridge without any window (a plain QCoreApplication): the serial line on
+// a pseudo-terminal, the engine on its worker thread, and a database host that
+// accepts connections and never answers.
+
+#include "bridge/bridge.h"
+#include "database/databaseconnection.h"
+#include "pseudoterminal.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QByteArray request(const char *command, const QByteArray &data)
+{
+    return QByteArray("\x01") + command + QByteArray("\x02") + data + QByteArray("\x04");
+}
+
+QByteArray reply(const char *command, const QByteArray &data)
+{
+    return request(command, data);
+}
+
+// A database host that takes every connection and never says a word, as a
+// server whose machine hangs or whose answers are dropped.
+class SilentHost final
+{
+public:
+    SilentHost()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                m_accepted.append(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    bool isListening() const { return m_server.isListening(); }
+    DatabaseSettings settings() const
+    {
+        DatabaseSettings settings;
+        settings.hostName = QStringLiteral("127.0.0.1");
+        settings.port = m_server.serverPort();
+        return settings;
+    }
+    int connectionsTaken() const { return int(m_accepted.size()); }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_accepted; // children of the server
+};
+
+// Measures how late a 10 ms timer on this thread fires: the longest time the
+// event loop was kept from running.
+class LatenessProbe final
+{
+public:
+    LatenessProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kIntervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_worstMs = qMax(m_worstMs, m_sinceLast.restart() - kIntervalMs);
+        });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    qint64 worstMs() const { return m_worstMs; }
+
+private:
+    static constexpr qint64 kIntervalMs = 10;
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_worstMs = 0;
+};
+
+// Reads replies from the line until `count` packets have come or the deadline
+// passes, running this thread's event loop meanwhile. Each reply with the
+// milliseconds since `since` at which its last byte was read.
+QList<QPair<QByteArray, qint64>> readReplies(PseudoTerminal &line, int count, int timeoutMs,
+                                             const QElapsedTimer &since)
+{
+    QList<QPair<QByteArray, qint64>> replies;
+    QByteArray pending;
+    QDeadlineTimer deadline(timeoutMs);
+    while (replies.size() < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pending += line.read(5);
+        qsizetype end = -1;
+        while ((end = pending.indexOf('\x04')) >= 0) {
+            replies.append({pending.left(end + 1), since.elapsed()});
+            pending.remove(0, end + 1);
+        }
+    }
+    return replies;
+}
+
+constexpr int kConnectTimeoutMs = DatabaseConnection::kConnectTimeoutSeconds * 1000;
+
+} // namespace
+
+class TestBridge final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answersWithoutAnyWindow();
+    void portReports();
+    void choosingACompetitionStartsOnAllItsSessions();
+    void eventLoopKeepsRunningWhileTheDatabaseNeverAnswers();
+    void endingWhileTheWorkerWaitsIsBoundedAndFreesTheLine();
+};
+
+void TestBridge::answersWithoutAnyWindow()
+{
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    Bridge bridge;
+    QSignalSpy handled(&bridge, &Bridge::commandHandled);
+    bridge.openPort(line.slavePath());
+    QVERIFY(bridge.isPortOpen());
+
+    QVERIFY(line.write(request("WHM", {})));
+    QElapsedTimer clock;
+    clock.start();
+    const auto replies = readReplies(line, 1, 5000, clock);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.constFirst().first, reply("WHR", "Velmora - Hytek"));
+    QTRY_COMPARE(handled.count(), 1);
+    QCOMPARE(handled.constFirst().constFirst().toString(), QStringLiteral("WHM"));
+}
+
+void TestBridge::portReports()
+{
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    Bridge bridge;
+    QSignalSpy opened(&bridge, &Bridge::portOpened);
+    QSignalSpy failed(&bridge, &Bridge::portFailed);
+
+    bridge.openPort(QStringLiteral("/nonexistent/tty-velmora"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.constFirst().constFirst().toString(), QStringLiteral("/nonexistent/tty-velmora"));
+    QVERIFY(!bridge.isPortOpen());
+
+    bridge.openPort(line.slavePath());
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.constFirst().constFirst().toString(), line.slavePath());
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestBridge::choosingACompetitionStartsOnAllItsSessions()
+{
+    Bridge bridge;
+    bridge.chooseCompetition(4);
+    bridge.chooseSession(12);
+    QCOMPARE(bridge.competitionId(), 4);
+    QCOMPARE(bridge.sessionId(), 12);
+    // The same competition again keeps the session ...
+    bridge.chooseCompetition(4);
+    QCOMPARE(bridge.sessionId(), 12);
+    // ... another one must not narrow its schedule to a session it lacks.
+    bridge.chooseCompetition(5);
+    QCOMPARE(bridge.competitionId(), 5);
+    QCOMPARE(bridge.sessionId(), 0);
+}
+
+// Requests that need the database wait for the connection attempt to time
+// out, on the worker: this thread's event loop runs on, and each request gets
+// its "nothing found" answer once the time-out has passed.
+void TestBridge::eventLoopKeepsRunningWhileTheDatabaseNeverAnswers()
+{
+    SilentHost host;
+    QVERIFY(host.isListening());
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    Bridge bridge;
+    bridge.openPort(line.slavePath());
+    QSignalSpy competitions(&bridge, &Bridge::competitionsLoaded);
+
+    LatenessProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    bridge.chooseServerSettings(host.settings());
+    bridge.chooseCompetition(1);
+    QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    QVERIFY(line.write(request("REM", "1,1,1,0,0,0.0M/S,0\r1,0,11,de Vries,Daan,AV Velmora,0,10.42")));
+    // Framing goes on meanwhile: a request that needs no database is read
+    // and queued behind the two.
+    QVERIFY(line.write(request("WHM", {})));
+
+    const auto replies = readReplies(line, 3, 4 * kConnectTimeoutMs + 5000, clock);
+    const qint64 worst = probe.worstMs();
+    qInfo("worst lateness of the event loop while the database did not answer: %lld ms", worst);
+    QCOMPARE(replies.size(), 3);
+    QCOMPARE(replies.at(0).first, reply("SLR", "NOK"));
+    QCOMPARE(replies.at(1).first, reply("RER", "NOK"));
+    QCOMPARE(replies.at(2).first, reply("WHR", "Velmora - Hytek"));
+    // They really waited on the host: at least one connection attempt's time-out.
+    QVERIFY2(replies.at(0).second >= kConnectTimeoutMs - 200, qPrintable(QString::number(replies.at(0).second)));
+    QVERIFY(host.connectionsTaken() >= 1);
+    QVERIFY2(worst < 100, qPrintable(QStringLiteral("event loop stalled %1 ms").arg(worst)));
+    // The lists came back empty rather than never.
+    QTRY_COMPARE_WITH_TIMEOUT(competitions.count(), 1, 2 * kConnectTimeoutMs + 2000);
+    const auto loaded = competitions.constFirst().constFirst().value<QMap<int, QString>>();
+    QVERIFY(loaded.isEmpty());
+}
+
+// Ending the bridge (the program's quit) while the worker waits on a silent
+// host takes at most the rest of that one attempt, and closes the line.
+void TestBridge::endingWhileTheWorkerWaitsIsBoundedAndFreesTheLine()
+{
+    SilentHost host;
+    QVERIFY(host.isListening());
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    auto bridge = std::make_unique<Bridge>();
+    bridge->openPort(line.slavePath());
+    bridge->chooseServerSettings(host.settings());
+    bridge->chooseCompetition(1);
+    // Several requests queue up behind the attempt; none of them may add its own wait.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    QTRY_VERIFY_WITH_TIMEOUT(host.connectionsTaken() >= 1, 2000);
+    QTest::qWait(300);
+
+    QElapsedTimer ending;
+    ending.start();
+    bridge.reset();
+    const qint64 tookMs = ending.elapsed();
+    qInfo("ending while the worker waited took %lld ms", tookMs);
+    QVERIFY2(tookMs <= kConnectTimeoutMs + 1000, qPrintable(QString::number(tookMs)));
+
+    // The line was closed: another bridge can take it (ports are opened exclusively).
+    Bridge again;
+    QSignalSpy opened(&again, &Bridge::portOpened);
+    again.openPort(line.slavePath());
+    QCOMPARE(opened.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestBridge)
+#include "tst_bridge.moc"
