@@ -4,15 +4,15 @@
 
 #include "bridge/bridge.h"
 #include "database/databaseconnection.h"
+#include "latenessprobe.h"
 #include "pseudoterminal.h"
+#include "silenthost.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -29,58 +29,6 @@ QByteArray reply(const char *command, const QByteArray &data)
 {
     return request(command, data);
 }
-
-// A database host that takes every connection and never says a word, as a
-// server whose machine hangs or whose answers are dropped.
-class SilentHost final
-{
-public:
-    SilentHost()
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                m_accepted.append(socket);
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    bool isListening() const { return m_server.isListening(); }
-    DatabaseSettings settings() const
-    {
-        DatabaseSettings settings;
-        settings.hostName = QStringLiteral("127.0.0.1");
-        settings.port = m_server.serverPort();
-        return settings;
-    }
-    int connectionsTaken() const { return int(m_accepted.size()); }
-
-private:
-    QTcpServer m_server;
-    QList<QTcpSocket *> m_accepted; // children of the server
-};
-
-// Measures how late a 10 ms timer on this thread fires: the longest time the
-// event loop was kept from running.
-class LatenessProbe final
-{
-public:
-    LatenessProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kIntervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worstMs = qMax(m_worstMs, m_sinceLast.restart() - kIntervalMs);
-        });
-        m_sinceLast.start();
-        m_timer.start();
-    }
-    qint64 worstMs() const { return m_worstMs; }
-
-private:
-    static constexpr qint64 kIntervalMs = 10;
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    qint64 m_worstMs = 0;
-};
 
 // Reads replies from the line until `count` packets have come or the deadline
 // passes, running this thread's event loop meanwhile. Each reply with the

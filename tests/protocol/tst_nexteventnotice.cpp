@@ -27,7 +27,7 @@ private:
 
     MeetingFixture m_meeting;
     MeetingFixture m_otherMeeting;
-    ChosenCompetition m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void dispatcherAnswersScheduleRequests();
 
 private:
-    TestSelection m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 
@@ -404,9 +404,9 @@ void TestSchedule::steps()
 
     m_selection.competitionId = competition;
     m_selection.sessionId = session;
-    DatabaseComplaints complaints;
+    LogCapture complaints("velmora.database", true);
     QCOMPARE(stepFrom(m_engine, operation, current), expected);
-    QCOMPARE(complaints.list(), QStringList());
+    QCOMPARE(complaints.lines(), QStringList());
 }
 
 void TestSchedule::stepsFollowHeatTimesListFollowsRounds_data()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/databaseconnection.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,10 @@ QVariant scalar(const QString &sql);
 QStringList rows(const QString &sql);
 // Empties every table of the competition database.
 bool clear();
+
+// The one way a test points the program at the test cluster: these settings,
+// given to a DatabaseConnection or to a Bridge (Bridge::chooseServerSettings).
+DatabaseSettings programSettings();
 
 // Points the program's DatabaseConnection at the test cluster and opens it;
 // true when the connection is open.
