@@ -312,6 +312,8 @@ void TestVLHytekEmulatorDialog::languageChangeKeepsBuildAndYear()
     QCOMPARE(lblVersion->text(), QStringLiteral("build: 201508121"));
     QCOMPARE(lblCopyright->text(),
              QStringLiteral("Copyright © %1 Velmora").arg(QDate::currentDate().year()));
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-language-change.png"));
+    QVERIFY(dialog->grab().save(path));
     QCOMPARE(lblDatabase->text(), QStringLiteral("Server:"));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Velmora - Hytek"));
 }
