@@ -7,6 +7,7 @@
 #include "latenessprobe.h"
 #include "pseudoterminal.h"
 #include "silenthost.h"
+#include "testdatabase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void answersWithoutAnyWindow();
     void portReports();
     void choosingACompetitionStartsOnAllItsSessions();
+    void listsAndAnswersFromTheChosenServer();
     void eventLoopKeepsRunningWhileTheDatabaseNeverAnswers();
     void endingWhileTheWorkerWaitsIsBoundedAndFreesTheLine();
 };
@@ -119,6 +121,49 @@ void TestBridge::choosingACompetitionStartsOnAllItsSessions()
     bridge.chooseCompetition(5);
     QCOMPARE(bridge.competitionId(), 5);
     QCOMPARE(bridge.sessionId(), 0);
+}
+
+// With the demo meeting: the lists arrive by signals, and the engine answers
+// from the server chosen, for the competition chosen.
+void TestBridge::listsAndAnswersFromTheChosenServer()
+{
+    QVERIFY2(TestDatabase::available(), "runs with the demo meeting only");
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    Bridge bridge;
+    bridge.openPort(line.slavePath());
+    QSignalSpy competitions(&bridge, &Bridge::competitionsLoaded);
+    QSignalSpy sessions(&bridge, &Bridge::sessionsLoaded);
+
+    bridge.chooseServerSettings(TestDatabase::programSettings());
+    QVERIFY(bridge.isServerChosen());
+    QTRY_COMPARE_WITH_TIMEOUT(competitions.count(), 1, 10000);
+    const auto competitionList = competitions.constFirst().constFirst().value<QMap<int, QString>>();
+    QCOMPARE(competitionList.keys(), QList<int>({1, 2, 3}));
+    QCOMPARE(competitionList.value(1), QStringLiteral("Velmora Open 2025"));
+
+    bridge.loadSessions(1, QStringLiteral("<alle>"));
+    QTRY_COMPARE_WITH_TIMEOUT(sessions.count(), 1, 10000);
+    QCOMPARE(sessions.constFirst().at(0).toInt(), 1);
+    const auto sessionList = sessions.constFirst().at(1).value<QMap<int, QString>>();
+    QCOMPARE(sessionList.keys(), QList<int>({0, 11, 12}));
+    QCOMPARE(sessionList.value(0), QStringLiteral("<alle>"));
+
+    bridge.chooseCompetition(1);
+    QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    QElapsedTimer clock;
+    clock.start();
+    auto replies = readReplies(line, 1, 10000, clock);
+    QCOMPARE(replies.size(), 1);
+    QVERIFY2(replies.constFirst().first.startsWith("\x01SLR\x02" "1,1,1,0,"), replies.constFirst().first.constData());
+    QVERIFY2(replies.constFirst().first.contains("de Vries"), replies.constFirst().first.constData());
+
+    // Another competition is read at the next request.
+    bridge.chooseCompetition(2);
+    QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    replies = readReplies(line, 1, 10000, clock);
+    QCOMPARE(replies.size(), 1);
+    QVERIFY2(replies.constFirst().first.contains("van den Berg"), replies.constFirst().first.constData());
 }
 
 // Requests that need the database wait for the connection attempt to time
