@@ -289,9 +289,9 @@ void TestCompetitor::numbersWrittenWithZerosOrBlanks()
         " (120, 1, 20, NULL, E'\\t0777 '), (121, 1, 20, 20, '901'), (122, 1, 20, 21, '901'),"
         " (123, 1, 20, NULL, '0 778');")));
 
-    DatabaseComplaints complaints;
+    LogCapture complaints("velmora.database", true);
     QCOMPARE(m_engine.competitorReply(number, QString(), irqFormat), expected);
-    QCOMPARE(complaints.list(), QStringList());
+    QCOMPARE(complaints.lines(), QStringList());
 }
 
 void TestCompetitor::namesGoOutUnchanged_data()
