@@ -73,8 +73,8 @@ void Bridge::startWorkers()
     moveToOwnThread(m_engineWorker, m_engineThread, QStringLiteral("velmora-engine"));
     // Across threads, so queued: requests wait in the engine's queue, replies
     // in this thread's, and neither thread waits for the other.
-    connect(m_serial, &SerialComThread::new_packet, m_engineWorker->engine(), &HytekEngine::onHytekCommand);
-    connect(m_engineWorker->engine(), &HytekEngine::replyPacket, m_serial, &SerialComThread::writePacket);
+    connect(m_serial, &SerialComThread::new_packet, this, &Bridge::onPacket);
+    connect(m_engineWorker, &EngineWorker::replies, this, &Bridge::onReply);
     connect(m_engineWorker->engine(), &HytekEngine::commandHandled, this, &Bridge::commandHandled);
 
     m_catalogWorker = new CatalogWorker;
@@ -91,6 +91,7 @@ void Bridge::stopWorkers()
     if (!m_engineWorker)
         return;
     m_engineWorker->engine()->disconnect(this);
+    m_engineWorker->disconnect(this);
     m_catalogWorker->disconnect(this);
     // Both at once: the two waits overlap instead of adding up.
     m_engineThread.quit();
@@ -115,9 +116,26 @@ void Bridge::useResultsJournal(const QString &filePath)
 
 void Bridge::handleCommand(const QByteArray &packet)
 {
-    if (m_engineWorker)
-        QMetaObject::invokeMethod(m_engineWorker->engine(), "onHytekCommand", Qt::QueuedConnection,
-                                  Q_ARG(QByteArray, packet));
+    onPacket(packet);
+}
+
+void Bridge::onPacket(const QByteArray &packet)
+{
+    if (!m_engineWorker)
+        return;
+    QMetaObject::invokeMethod(
+        m_engineWorker, [worker = m_engineWorker, packet, line = m_lineNumber] {
+            worker->handleRequest(packet, line);
+        },
+        Qt::QueuedConnection);
+}
+
+// The operator may have switched the line while the request waited on the
+// database: its reply is not for whoever is on the new line.
+void Bridge::onReply(const QByteArray &packet, quint64 lineNumber)
+{
+    if (m_serial && lineNumber == m_lineNumber)
+        m_serial->writePacket(packet);
 }
 
 void Bridge::waitForWorker()
@@ -143,6 +161,7 @@ void Bridge::openPort(const QString &portName)
     if (!m_serial)
         return;
     m_portName = portName;
+    ++m_lineNumber;
     const QScopedValueRollback<bool> opening(m_opening, true);
     m_serial->openPort(portName, SerialComThread::kDefaultBaudRate);
 }

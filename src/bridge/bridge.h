@@ -106,6 +106,8 @@ private:
     static int drawDiscoveryExponent();
     void onServerAnswered(quint32 address, const QString &descriptor);
     void onSerialPortOpened(bool open);
+    void onPacket(const QByteArray &packet);
+    void onReply(const QByteArray &packet, quint64 lineNumber);
     void startWorkers();
     void stopWorkers();
 
@@ -119,6 +121,8 @@ private:
     SerialComThread *m_serial = nullptr;    // child; lives on this thread
     QString m_portName;
     bool m_opening = false;
+    // Counts the opens: a reply goes out only on the line its request came in on.
+    quint64 m_lineNumber = 0;
 
     BridgeSelection m_selection;
     QThread m_engineThread;

@@ -21,6 +21,14 @@ EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *paren
     , m_connection(freshConnectionName())
     , m_engine(selection, &m_connection, this)
 {
+    connect(&m_engine, &HytekEngine::replyPacket, this,
+            [this](const QByteArray &packet) { Q_EMIT replies(packet, m_lineNumber); });
+}
+
+void EngineWorker::handleRequest(const QByteArray &packet, quint64 lineNumber)
+{
+    m_lineNumber = lineNumber;
+    m_engine.onHytekCommand(packet);
 }
 
 // Not opened here: a server that does not answer would hold up this thread

@@ -25,9 +25,17 @@ public:
     // The next request connects afresh to the server of these settings.
     void useServer(const DatabaseSettings &settings);
 
+    // Handles one request that came in on the line opened `lineNumber`-th;
+    // its replies leave as replies() with that number.
+    void handleRequest(const QByteArray &packet, quint64 lineNumber);
+
+Q_SIGNALS:
+    void replies(const QByteArray &packet, quint64 lineNumber);
+
 private:
     DatabaseConnection m_connection;
     HytekEngine m_engine;
+    quint64 m_lineNumber = 0;
 };
 
 // Loads the competition and session lists through the process-wide

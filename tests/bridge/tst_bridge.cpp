@@ -67,6 +67,7 @@ private Q_SLOTS:
     void listsAndAnswersFromTheChosenServer();
     void eventLoopKeepsRunningWhileTheDatabaseNeverAnswers();
     void endingWhileTheWorkerWaitsIsBoundedAndFreesTheLine();
+    void replyToARequestOfTheOldLineIsNotSentOnTheNewOne();
 };
 
 void TestBridge::answersWithoutAnyWindow()
@@ -237,6 +238,33 @@ void TestBridge::endingWhileTheWorkerWaitsIsBoundedAndFreesTheLine()
     QSignalSpy opened(&again, &Bridge::portOpened);
     again.openPort(line.slavePath());
     QCOMPARE(opened.count(), 1);
+}
+
+// The operator switches the line while a request waits on the database: the
+// timing system on the new line must not get an answer it never asked for.
+void TestBridge::replyToARequestOfTheOldLineIsNotSentOnTheNewOne()
+{
+    SilentHost host;
+    QVERIFY(host.isListening());
+    PseudoTerminal oldLine;
+    PseudoTerminal newLine;
+    QVERIFY(oldLine.isValid() && newLine.isValid());
+    Bridge bridge;
+    bridge.openPort(oldLine.slavePath());
+    bridge.chooseServerSettings(host.settings());
+    bridge.chooseCompetition(1);
+    QVERIFY(oldLine.write(request("SLM", "1,1,1,0,")));
+    QTRY_VERIFY_WITH_TIMEOUT(host.connectionsTaken() >= 1, 2000);
+
+    bridge.openPort(newLine.slavePath());
+    QVERIFY(bridge.isPortOpen());
+    QVERIFY(newLine.write(request("WHM", {})));
+    QElapsedTimer clock;
+    clock.start();
+    // Long enough for the start list's "nothing found" to have come back.
+    const auto replies = readReplies(newLine, 2, kConnectTimeoutMs + 2000, clock);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.constFirst().first, reply("WHR", "Velmora - Hytek"));
 }
 
 QTEST_GUILESS_MAIN(TestBridge)
