@@ -84,8 +84,7 @@ const QString kNotFoundIrq = QStringLiteral(",,, (0)\r");
 
 void TestCompetitor::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestCompetitor::init()

@@ -89,8 +89,7 @@ QString joinedByCr(const QStringList &lines)
 
 void TestResultsIntake::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestResultsIntake::init()

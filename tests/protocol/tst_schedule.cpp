@@ -155,8 +155,7 @@ const Heat kUntouched{};
 
 void TestSchedule::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestSchedule::init()

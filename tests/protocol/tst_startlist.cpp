@@ -89,8 +89,7 @@ INSERT INTO participants (participation, competitor, seqno) VALUES
 
 void TestStartList::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestStartList::init()

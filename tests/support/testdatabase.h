@@ -7,6 +7,15 @@
 #include <QStringList>
 #include <QVariant>
 
+// The start of a suite that runs the program's statements on the cluster:
+// fails plainly when the suite was started without one, then points the
+// program's connection at it. A macro, as the checks end the calling test.
+#define VELMORA_CONNECT_TO_TEST_DATABASE()                                                          \
+    do {                                                                                            \
+        QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");              \
+        QVERIFY(TestDatabase::connectProgram());                                                    \
+    } while (false)
+
 // The throwaway cluster that scripts/with-test-db.sh starts for a test.
 namespace TestDatabase {
 
