@@ -4,7 +4,6 @@
 #include "discovery/discoveryprotocol.h"
 #include "discovery/pulserelay.h"
 #include "discovery/serverdiscovery.h"
-#include "logging.h"
 #include "protocol/hytekengine.h"
 #include "serial/serialcomthread.h"
 #include "serial/serialportlistmodel.h"

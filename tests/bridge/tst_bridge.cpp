@@ -3,6 +3,8 @@
 // accepts connections and never answers.
 
 #include "bridge/bridge.h"
+#include "bridge/unattendedchoice.h"
+#include "discovery/discoveryprotocol.h"
 #include "database/databaseconnection.h"
 #include "latenessprobe.h"
 #include "pseudoterminal.h"
@@ -16,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -65,6 +69,8 @@ private Q_SLOTS:
     void portReports();
     void choosingACompetitionStartsOnAllItsSessions();
     void listsAndAnswersFromTheChosenServer();
+    void unattendedChoice_data();
+    void unattendedChoice();
     void eventLoopKeepsRunningWhileTheDatabaseNeverAnswers();
     void endingWhileTheWorkerWaitsIsBoundedAndFreesTheLine();
     void replyToARequestOfTheOldLineIsNotSentOnTheNewOne();
@@ -165,6 +171,62 @@ void TestBridge::listsAndAnswersFromTheChosenServer()
     replies = readReplies(line, 1, 10000, clock);
     QCOMPARE(replies.size(), 1);
     QVERIFY2(replies.constFirst().first.contains("van den Berg"), replies.constFirst().first.constData());
+}
+
+void TestBridge::unattendedChoice_data()
+{
+    QTest::addColumn<int>("competitionGiven"); // 0: none
+    QTest::addColumn<int>("sessionGiven");     // 0: none
+    QTest::addColumn<int>("competition");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no competition given: the smallest id, with a warning")
+        << 0 << 0 << 1 << QStringLiteral("no --competition given: using the competition with the smallest id");
+    QTest::newRow("the competition given") << 2 << 0 << 2 << QString();
+    QTest::newRow("competition and session given") << 2 << 22 << 2 << QString();
+    QTest::newRow("a competition the database lacks is kept, with a warning")
+        << 9 << 0 << 9 << QStringLiteral("competition 9 is not in the database's list");
+}
+
+// Without a window: the first server that answers the discovery is chosen,
+// then the competition and session of the command line.
+void TestBridge::unattendedChoice()
+{
+    QFETCH(int, competitionGiven);
+    QFETCH(int, sessionGiven);
+    QFETCH(int, competition);
+    QFETCH(QString, warning);
+    QVERIFY2(TestDatabase::available(), "runs with the demo meeting only");
+
+    Bridge bridge;
+    UnattendedChoice choice(&bridge, competitionGiven ? std::optional<int>(competitionGiven) : std::nullopt,
+                            sessionGiven ? std::optional<int>(sessionGiven) : std::nullopt);
+    QSignalSpy chosen(&bridge, &Bridge::serverChosen);
+    QSignalSpy competitions(&bridge, &Bridge::competitionsLoaded);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+    // No serial line here: said, and the rest goes on.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no serial port")));
+    choice.start({});
+
+    QUdpSocket server;
+    QVERIFY(server.bind(QHostAddress::LocalHost, 0));
+    const QByteArray answer = discoveryAnswer(
+        QStringLiteral("Stadium database^test^wirf^^^^%1").arg(QString::number(TestDatabase::port())), 0);
+    QVERIFY(server.writeDatagram(answer, QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(competitions.count(), 1, 10000);
+    QCOMPARE(bridge.competitionId(), competition);
+    QCOMPARE(bridge.sessionId(), sessionGiven);
+
+    // A second server is listed, never switched to.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    QVERIFY(other.writeDatagram(discoveryAnswer(QStringLiteral("Back-up^test^wirf^^^^9"), 0),
+                                QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(bridge.serverTable().size(), 2, 5000);
+    QTest::qWait(100);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(DatabaseConnection::instance()->port(), TestDatabase::port());
 }
 
 // Requests that need the database wait for the connection attempt to time
