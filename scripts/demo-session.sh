@@ -75,7 +75,7 @@ if [ -n "$headless" ]; then
   # A platform that cannot start here: the service must not need one.
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
     "$program" --headless --port "$work/bridge-line" --competition "$headless" \
-    >"$work/program.log" 2>&1 &
+    --journal "$work/results-journal.sqlite" >"$work/program.log" 2>&1 &
   program_pid=$!
 else
   start_program "$platform"
