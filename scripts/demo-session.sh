@@ -3,9 +3,18 @@
 # announcing the test cluster, a serial line made of a pseudo-terminal pair,
 # velmora-hytek on one end and timing-sim playing the timing system on the
 # other. Runs inside scripts/with-private-net.sh and scripts/with-test-db.sh.
-#   scripts/demo-session.sh BUILD_DIR SCRIPT [WINDOW_PNG]
+#   scripts/demo-session.sh [--headless COMPETITION] BUILD_DIR SCRIPT [WINDOW_PNG]
+# --headless runs the bridge without window or tray on that competition, with
+# no display at all, and ends it with SIGTERM afterwards, which must end it
+# cleanly (exit status 0, within a few seconds).
 # Exits non-zero when a step failed; leaves nothing running.
 set -euo pipefail
+
+headless=
+if [ "${1:-}" = --headless ]; then
+  headless=${2:?competition id}
+  shift 2
+fi
 
 build=${1:?build directory}
 script=${2:?timing-sim script}
@@ -64,11 +73,19 @@ start_program() {
     "$program" "${args[@]}" >"$work/program.log" 2>&1 &
   program_pid=$!
 }
-start_program "$platform"
-sleep 1
-if ! kill -0 "$program_pid" 2>/dev/null && [ "$platform" != offscreen ]; then
-  echo "(no usable display here, running without a window)"
-  start_program offscreen
+if [ -n "$headless" ]; then
+  # A platform that cannot start here: the service must not need one.
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    "$program" --headless --port "$work/bridge-line" --competition "$headless" \
+    --journal "$work/results-journal.sqlite" >"$work/program.log" 2>&1 &
+  program_pid=$!
+else
+  start_program "$platform"
+  sleep 1
+  if ! kill -0 "$program_pid" 2>/dev/null && [ "$platform" != offscreen ]; then
+    echo "(no usable display here, running without a window)"
+    start_program offscreen
+  fi
 fi
 pids+=("$program_pid")
 
@@ -119,4 +136,28 @@ if [ -n "$png" ]; then
 fi
 
 kill -0 "$program_pid" 2>/dev/null || { echo "demo-session: the program did not survive the session" >&2; exit 1; }
+
+if [ -n "$headless" ]; then
+  step "SIGTERM ends the headless bridge"
+  kill -TERM "$program_pid"
+  for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    echo "demo-session: still running 5 s after SIGTERM" >&2
+    sim_rc=1
+  else
+    set +e
+    wait "$program_pid"
+    term_rc=$?
+    set -e
+    if [ $term_rc -ne 0 ]; then
+      echo "demo-session: ended with status $term_rc after SIGTERM; log:" >&2
+      tail -20 "$work/program.log" >&2
+      sim_rc=1
+    else
+      echo "ended cleanly"
+    fi
+  fi
+  echo "-- program log (first lines)"
+  head -20 "$work/program.log"
+fi
 exit $sim_rc

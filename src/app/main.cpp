@@ -1,3 +1,5 @@
+#include "bridge/bridge.h"
+#include "bridge/unattendedchoice.h"
 #include "journal/resultsjournal.h"
 #include "logfile.h"
 #include "programentry.h"
@@ -5,9 +7,11 @@
 #include "vlhytekemulatordialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -33,6 +37,35 @@ void nameApplication()
     QCoreApplication::setApplicationName(QStringLiteral("velmora-hytek"));
 }
 
+// The log file beside standard error: at the place asked for, or in the
+// application's data folder. Without it the program still runs.
+std::unique_ptr<RotatingLogFile> openLogFile(const QString &requestedPath)
+{
+    auto file = std::make_unique<RotatingLogFile>(requestedPath.isEmpty() ? RotatingLogFile::defaultPath()
+                                                                          : requestedPath);
+    if (!file->open())
+        print(stderr, QStringLiteral("velmora-hytek: cannot write the log file %1: %2\n")
+                          .arg(file->path(), file->errorString()));
+    return file;
+}
+
+// The bridge without window or tray: no display needed, logs on standard
+// error and in the log file, SIGTERM ends it as Quit would.
+int runHeadless(int argc, char **argv, const CommandLineRequest &request)
+{
+    QCoreApplication application(argc, argv);
+    nameApplication();
+    const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
+    const LogFileTee logTee(logFile.get());
+    Bridge bridge;
+    bridge.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
+                                                              : request.resultsJournal);
+    UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
+    const TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
+    choice.start(Bridge::portCandidates(request.serialPorts), request.servers);
+    return application.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -51,16 +84,13 @@ int main(int argc, char **argv)
     case CommandLineRequest::Action::Run:
         break;
     }
+    if (request.headless)
+        return runHeadless(argc, argv, request);
 
     QApplication application(argc, argv);
     nameApplication();
-    RotatingLogFile logFile(request.logFile.isEmpty() ? RotatingLogFile::defaultPath()
-                                                      : request.logFile);
-    // Without its file the program still runs, with the log on standard error.
-    if (!logFile.open())
-        print(stderr, QStringLiteral("velmora-hytek: cannot write the log file %1: %2\n")
-                          .arg(logFile.path(), logFile.errorString()));
-    const LogFileTee logTee(&logFile);
+    const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
+    const LogFileTee logTee(logFile.get());
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
     dialog.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
                                                               : request.resultsJournal);

@@ -19,7 +19,7 @@ QList<QCommandLineOption> qtOwnOptions()
         QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
         QStringLiteral("platformtheme"), QStringLiteral("plugin"),
         QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-        QStringLiteral("qwindowtitle"), QStringLiteral("session"),
+        QStringLiteral("qwindowtitle"),
         QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("title"),
         QStringLiteral("name"), QStringLiteral("style"), QStringLiteral("stylesheet"),
         QStringLiteral("qmljsdebugger"),
@@ -60,6 +60,24 @@ QString usageHint()
     return QStringLiteral("Try '%1 --help' for more information.\n").arg(kProgramName);
 }
 
+CommandLineRequest failure(const QString &message)
+{
+    CommandLineRequest request;
+    request.action = CommandLineRequest::Action::Fail;
+    request.text = QStringLiteral("%1: %2\n%3").arg(kProgramName, message, usageHint());
+    return request;
+}
+
+// An id given on the command line: a whole number of at least 1.
+std::optional<int> idValue(const QString &text)
+{
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    if (!ok || id < 1)
+        return std::nullopt;
+    return id;
+}
+
 } // namespace
 
 CommandLineRequest parseCommandLine(const QStringList &arguments)
@@ -91,6 +109,39 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                        "whenever the competition lists change."),
         QStringLiteral("file"));
     parser.addOption(screenshotOption);
+    const QCommandLineOption journalOption(
+        QStringLiteral("journal"),
+        QStringLiteral("Results journal file: every results message of the timing system\n"
+                       "is kept there, and what the database could not take is stored\n"
+                       "later. Default: results-journal.sqlite in the user's\n"
+                       "application data folder."),
+        QStringLiteral("file"));
+    parser.addOption(journalOption);
+
+    const QCommandLineOption headlessOption(
+        QStringLiteral("headless"),
+        QStringLiteral("Runs the bridge without window or tray, as a service: it\n"
+                       "connects to the first database server that answers and logs\n"
+                       "to standard error. Ends on SIGTERM."));
+    parser.addOption(headlessOption);
+
+    const QCommandLineOption competitionOption(
+        QStringLiteral("competition"),
+        QStringLiteral("With --headless: the id of the competition the timing system\n"
+                       "works on. Without it the competition with the smallest id is\n"
+                       "used."),
+        QStringLiteral("id"));
+    parser.addOption(competitionOption);
+
+    // Also the name of a session-management option of the X11 platform; only
+    // --headless reads it as ours.
+    const QCommandLineOption sessionOption(
+        QStringLiteral("session"),
+        QStringLiteral("With --headless: the id of the session to limit the schedule\n"
+                       "to. Without it all sessions of the competition."),
+        QStringLiteral("id"));
+    parser.addOption(sessionOption);
+
     const QCommandLineOption logFileOption(
         QStringLiteral("log-file"),
         QStringLiteral("Writes the log to this file instead of velmora-hytek.log in the\n"
@@ -118,28 +169,14 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                           QStringLiteral("Database for --server (default velmora)."),
                                           QStringLiteral("name"), kDefaultDatabaseName);
     parser.addOption(dbNameOption);
-    const QCommandLineOption journalOption(
-        QStringLiteral("journal"),
-        QStringLiteral("Results journal file: every results message of the timing system\n"
-                       "is kept there, and what the database could not take is stored\n"
-                       "later. Default: results-journal.sqlite in the user's\n"
-                       "application data folder."),
-        QStringLiteral("file"));
-    parser.addOption(journalOption);
     parser.addOptions(qtOwnOptions());
 
+    if (!parser.parse(arguments))
+        return failure(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+
     CommandLineRequest request;
-    if (!parser.parse(arguments)) {
-        request.action = CommandLineRequest::Action::Fail;
-        request.text = QStringLiteral("%1: %2\n%3").arg(kProgramName, parser.errorText(), usageHint());
-        return request;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        request.action = CommandLineRequest::Action::Fail;
-        request.text = QStringLiteral("%1: unexpected argument '%2'\n%3")
-                           .arg(kProgramName, parser.positionalArguments().constFirst(), usageHint());
-        return request;
-    }
     if (parser.isSet(helpOption)) {
         request.action = CommandLineRequest::Action::ShowHelp;
         // The help text names the program as it was called.
@@ -158,16 +195,29 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     request.logFile = parser.value(logFileOption);
     for (const QString &value : parser.values(serverOption)) {
         const std::optional<ServerAddress> address = parseServerAddress(value);
-        if (!address) {
-            request.action = CommandLineRequest::Action::Fail;
-            request.text = QStringLiteral("%1: invalid server '%2', expected host or host:port\n%3")
-                               .arg(kProgramName, value, usageHint());
-            return request;
-        }
+        if (!address)
+            return failure(QStringLiteral("invalid server '%1', expected host or host:port").arg(value));
         request.servers.append({address->host, address->port, parser.value(dbUserOption),
                                 parser.value(dbPasswordOption), parser.value(dbNameOption)});
     }
     request.resultsJournal = parser.value(journalOption);
+
+    request.headless = parser.isSet(headlessOption);
+    if (parser.isSet(competitionOption)) {
+        if (!request.headless)
+            return failure(QStringLiteral("--competition needs --headless; in the window choose it in the list"));
+        request.competitionId = idValue(parser.value(competitionOption));
+        if (!request.competitionId)
+            return failure(QStringLiteral("--competition wants a competition id (a whole number from 1), not '%1'")
+                               .arg(parser.value(competitionOption)));
+    }
+
+    if (request.headless && parser.isSet(sessionOption)) {
+        request.sessionId = idValue(parser.value(sessionOption));
+        if (!request.sessionId)
+            return failure(QStringLiteral("--session wants a session id (a whole number from 1), not '%1'")
+                               .arg(parser.value(sessionOption)));
+    }
     return request;
 }
 

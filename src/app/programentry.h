@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <Qt>
 
+#include <optional>
+
 // What the program's command line asks for. Without options the program
 // simply starts; --port puts serial devices at the head of the port list.
 struct CommandLineRequest
@@ -21,9 +23,12 @@ struct CommandLineRequest
     Action action = Action::Run;
     QStringList serialPorts; // --port, in the order given
     QString windowPicture;   // --screenshot
+    QString resultsJournal;  // --journal, or the journal in the user's data folder
+    bool headless = false;   // --headless: no window, no tray
+    std::optional<int> competitionId; // --competition (with --headless)
+    std::optional<int> sessionId;     // --session (with --headless)
     QString logFile;         // --log-file; empty: the default place
     QList<NamedServer> servers; // --server with the --db-* login, in the order given
-    QString resultsJournal;  // --journal, or the journal in the user's data folder
     QString text;            // help, version or error text, ending with a newline
 };
 

@@ -2,13 +2,11 @@
 #include "ui_vlhytekemulatordialog.h"
 
 #include "activityitemdelegate.h"
+#include "bridge/bridge.h"
 #include "buildinfo.h"
-#include "database/competitioncatalog.h"
 #include "database/databaseconnection.h"
-#include "discovery/discoveryprotocol.h"
 #include "discovery/pulserelay.h"
 #include "discovery/serverdiscovery.h"
-#include "serial/serialcomthread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,11 +17,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScopedValueRollback>
-#include <QTime>
+#include <QStyle>
 #include <QTimer>
 
 // The pictures live in a static library: referencing them keeps the linker
@@ -40,14 +36,13 @@ VLHytekEmulatorDialog::VLHytekEmulatorDialog(QWidget *parent, const QStringList 
     initialisePictures();
     createTrayActions();
     createTrayEntry();
-    discoveryExponent = drawDiscoveryExponent();
-    createDiscovery();
+    createBridge();
 
     ui->setupUi(this);
-    ui->lblVersion->setText(tr("build: %1").arg(QString::number(kBuildNumber)));
-
+    ui->lblVersion->setText(buildText());
     attachActivity();
-    createSerialThread();
+
+    connectPortReports();
     databaseConnection = DatabaseConnection::instance();
     makeConnections();
 
@@ -67,18 +62,16 @@ VLHytekEmulatorDialog::~VLHytekEmulatorDialog()
     // (a combo box reports a new current row when its model is destroyed).
     for (QComboBox *box : {ui->cmbServers, ui->cmbSerialPort, ui->cmbCompetitions, ui->cmbSessions})
         box->disconnect(this);
-    // The connection outlives the window.
-    if (databaseConnection)
-        databaseConnection->setReachabilityListener({});
-    serialThread->disconnect(this);
-    serverDiscovery->disconnect(this);
+    m_bridge->disconnect(this);
+    m_bridge->serversModel()->disconnect(this);
 
     delete ui;
     ui = nullptr;
 
-    // Releases the discovery socket now rather than with the other children.
-    delete serverDiscovery;
-    serverDiscovery = nullptr;
+    // Closes the line, releases the discovery socket and ends the worker now
+    // rather than with the other children.
+    delete m_bridge;
+    m_bridge = nullptr;
 }
 
 // --- Start-up steps --------------------------------------------------------
@@ -101,28 +94,19 @@ void VLHytekEmulatorDialog::createTrayEntry()
     trayIcon->setContextMenu(trayIconMenu);
 }
 
-// One value per run, from 1 to 6, seeded by the seconds since midnight.
-int VLHytekEmulatorDialog::drawDiscoveryExponent()
+// The bridge draws the discovery exponent of the run and starts the serial
+// line and the engine's thread.
+void VLHytekEmulatorDialog::createBridge()
 {
-    const int secondsSinceMidnight = QTime(0, 0, 0, 0).secsTo(QTime::currentTime());
-    QRandomGenerator generator(static_cast<quint32>(secondsSinceMidnight));
-    return static_cast<int>(generator.generate() % 6) + 1;
+    m_bridge = new Bridge(this);
+    discoveryExponent = m_bridge->discoveryExponent();
 }
 
-void VLHytekEmulatorDialog::createDiscovery()
+void VLHytekEmulatorDialog::connectPortReports()
 {
-    pulseRelay = new PulseRelay(this);
-    serverDiscovery = new ServerDiscovery(discoveryExponent, pulseRelay, this);
-}
-
-void VLHytekEmulatorDialog::createSerialThread()
-{
-    serialThread = new SerialComThread(this);
-    connect(serialThread, &SerialComThread::serial_port_opened,
-            this, &VLHytekEmulatorDialog::onSerialPortOpened);
-    connect(serialThread, &SerialComThread::serial_port_opened, this,
-            [this](bool open) { m_activityFeed.onSerialPortOpened(openingPortName, open); });
-    serialThread->start(QThread::InheritPriority);
+    connect(m_bridge, &Bridge::portOpened, this, [this] { onSerialPortOpened(true); });
+    connect(m_bridge, &Bridge::portFailed, this, [this] { onSerialPortOpened(false); });
+    connect(m_bridge, &Bridge::portLost, this, [this] { onSerialPortOpened(false); });
 }
 
 void VLHytekEmulatorDialog::makeConnections()
@@ -135,60 +119,57 @@ void VLHytekEmulatorDialog::makeConnections()
     // once more tries again: with a single port there is no other row to pick
     // in between, and the row does not change.
     connect(ui->cmbSerialPort, &QComboBox::activated, this, [this](int index) {
-        if (serialThread && !serialThread->isPortOpen())
+        if (!m_bridge->isPortOpen())
             onSerialPortChanged(index);
     });
     connect(ui->cmbServers, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onServerChanged);
     connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onCompetitionChanged);
-    connect(serialThread, &SerialComThread::new_packet,
-            this, &VLHytekEmulatorDialog::onHytekCommand);
-    // The reply goes out before the next byte of the line is looked at.
-    connect(&hytekEngine, &HytekEngine::replyPacket,
-            serialThread, &SerialComThread::writePacket, Qt::DirectConnection);
-    connect(serverDiscovery, &ServerDiscovery::serverAnswered,
-            this, &VLHytekEmulatorDialog::onServerAnswered);
-
-    connect(&hytekEngine, &HytekEngine::commandOutcome, &m_activityFeed, &ActivityFeed::onCommandOutcome);
-    connect(&hytekEngine, &HytekEngine::waitingHeatsChanged, &m_activityFeed,
-            &ActivityFeed::onWaitingHeatsChanged);
-    connect(&hytekEngine, &HytekEngine::heatStoredLater, &m_activityFeed, &ActivityFeed::onHeatStoredLater);
-    connect(&hytekEngine, &HytekEngine::resultLineUnmatched, &m_activityFeed,
-            &ActivityFeed::onResultLineUnmatched);
-    // The connection may report from the engine's thread; the feed lives here.
-    databaseConnection->setReachabilityListener([feed = &m_activityFeed](bool reachable) {
-        QMetaObject::invokeMethod(feed, [feed, reachable] { feed->onDatabaseReachable(reachable); });
-    });
+    // The serial line reaches the engine inside the bridge, on the engine's
+    // thread; onHytekCommand() is there for requests from elsewhere.
+    connect(m_bridge, &Bridge::serverAnswered, this, &VLHytekEmulatorDialog::onServerAnswered);
+    connect(m_bridge, &Bridge::competitionsLoaded, this, &VLHytekEmulatorDialog::showCompetitions);
+    connect(m_bridge, &Bridge::sessionsLoaded, this, &VLHytekEmulatorDialog::showSessions);
+    // The engine reads the choice as values the bridge holds.
+    connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged, this,
+            [this] { m_bridge->chooseCompetition(currentCompetitionId()); });
+    connect(ui->cmbSessions, &QComboBox::currentIndexChanged, this,
+            [this] { m_bridge->chooseSession(currentSessionId()); });
     connect(ui->cmbSessions, &QComboBox::currentIndexChanged, this, [this] {
         if (!fillingLists)
             rememberChoice();
     });
 }
 
+ActivityFeed *VLHytekEmulatorDialog::activityFeed() const
+{
+    return m_bridge ? m_bridge->activityFeed() : nullptr;
+}
+
 // The activity list under the serial port, the status line above it, and the
 // tray entry that repeats the status.
 void VLHytekEmulatorDialog::attachActivity()
 {
-    ui->lstActivity->setModel(m_activityFeed.log());
+    ActivityFeed *feed = m_bridge->activityFeed();
+    ui->lstActivity->setModel(feed->log());
     ui->lstActivity->setItemDelegate(new ActivityItemDelegate(ui->lstActivity));
     QFont small = ui->lstActivity->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     ui->lstActivity->setFont(small);
     ui->lblStatus->setFont(small);
     ui->lstActivity->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(&m_activityFeed, &ActivityFeed::statusChanged, this, &VLHytekEmulatorDialog::showStatus);
-    connect(&m_activityFeed, &ActivityFeed::notification, this, &VLHytekEmulatorDialog::showNotification);
-    connect(m_activityFeed.log(), &QAbstractItemModel::rowsInserted, this,
-            &VLHytekEmulatorDialog::scheduleWindowPicture);
+    connect(feed, &ActivityFeed::statusChanged, this, &VLHytekEmulatorDialog::showStatus);
+    connect(feed, &ActivityFeed::notification, this, &VLHytekEmulatorDialog::showNotification);
+    connect(feed->log(), &QAbstractItemModel::rowsInserted, this, &VLHytekEmulatorDialog::scheduleWindowPicture);
     showStatus();
 }
 
 void VLHytekEmulatorDialog::showStatus()
 {
-    const BridgeStatus &status = m_activityFeed.status();
-    ui->lblStatus->setFullText(status.text());
-    trayIcon->setToolTip(status.text());
+    const QString status = m_bridge->activityFeed()->status().text();
+    ui->lblStatus->setFullText(status);
+    trayIcon->setToolTip(status);
     setIcon();
 }
 
@@ -200,19 +181,23 @@ void VLHytekEmulatorDialog::showNotification(const QString &text, ActivitySeveri
                           10000);
 }
 
+// A server listed above the current one moves the current row down, and the
+// box reports the new row number: that is no choice of the operator, and
+// reconnecting would throw away the chosen competition. The box reports it
+// while the model announces the inserted rows, so the flag spans exactly that.
 void VLHytekEmulatorDialog::attachServerList()
 {
-    serversModel.setServerTable(&serverTable);
-    ui->cmbServers->setModel(&serversModel);
+    ServersListModel *servers = m_bridge->serversModel();
+    ui->cmbServers->setModel(servers);
+    connect(servers, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this] { serverRowsShifting = ui->cmbServers->currentIndex() >= 0; });
+    connect(servers, &QAbstractItemModel::rowsInserted, this, [this] { serverRowsShifting = false; });
 }
 
 // Attaching a non-empty list makes row 0 current, which opens that port.
 void VLHytekEmulatorDialog::attachSerialPortList(const QStringList &commandLinePorts)
 {
-    QStringList ports = commandLinePorts;
-    ports += SerialPortListModel::availablePortNames();
-    ports.removeDuplicates();
-    serialPortModel.setPorts(ports);
+    serialPortModel.setPorts(Bridge::portCandidates(commandLinePorts));
     ui->cmbSerialPort->setModel(&serialPortModel);
 }
 
@@ -228,6 +213,11 @@ void VLHytekEmulatorDialog::showTrayEntry()
     // The picture first: a tray entry shown without one draws an empty slot.
     setIcon();
     trayIcon->setVisible(true);
+}
+
+QString VLHytekEmulatorDialog::buildText() const
+{
+    return tr("build: %1").arg(QString::number(kBuildNumber));
 }
 
 QString VLHytekEmulatorDialog::copyrightNotice() const
@@ -253,12 +243,16 @@ int VLHytekEmulatorDialog::currentSessionId() const
     return row < 0 ? 0 : sessionsModel.idAt(row);
 }
 
-// The competition chosen last time on this database becomes current again
-// while it is listed; otherwise the first row. The activity list says which
-// and why.
 void VLHytekEmulatorDialog::refillCompetitions()
 {
-    const QMap<int, QString> competitions = CompetitionCatalog::loadCompetitions();
+    m_bridge->loadCompetitions();
+}
+
+// The competition chosen last time on this database becomes current again
+// while it is listed; otherwise row 0, the smallest id. The activity list says
+// which and why. Its sessions are asked for once, after the row is set.
+void VLHytekEmulatorDialog::showCompetitions(const QMap<int, QString> &competitions)
+{
     const bool any = !competitions.isEmpty();
     ui->lblCompetition->setEnabled(any);
     ui->cmbCompetitions->setEnabled(any);
@@ -269,13 +263,14 @@ void VLHytekEmulatorDialog::refillCompetitions()
         competitionsModel.setItems(competitions);
         ui->cmbCompetitions->setCurrentIndex(pick.row);
     }
+    m_bridge->chooseCompetition(currentCompetitionId());
+    m_bridge->chooseSession(0);
     // An empty list from a server that cannot be reached is told as that.
-    const bool reached = m_activityFeed.status().database() == BridgeStatus::Database::Connected;
-    if (pick.row >= 0 || reached) {
-        m_activityFeed.note(RememberedChoice::describe(ui->cmbCompetitions->currentText(), pick.reason),
-                            RememberedChoice::isSurprising(pick.reason) || pick.row < 0
-                                ? ActivitySeverity::Warning
-                                : ActivitySeverity::Info);
+    ActivityFeed *feed = m_bridge->activityFeed();
+    if (pick.row >= 0 || feed->status().database() == BridgeStatus::Database::Connected) {
+        feed->note(RememberedChoice::describe(ui->cmbCompetitions->currentText(), pick.reason),
+                   RememberedChoice::isSurprising(pick.reason) || pick.row < 0 ? ActivitySeverity::Warning
+                                                                               : ActivitySeverity::Info);
     }
     refillSessions();
 }
@@ -314,10 +309,21 @@ void VLHytekEmulatorDialog::writeWindowPicture()
 
 void VLHytekEmulatorDialog::refillSessions()
 {
-    const QMap<int, QString> sessions =
-        CompetitionCatalog::loadSessions(currentCompetitionId(), tr("<alle>"));
+    const int competitionId = currentCompetitionId();
+    // Without a competition there is nothing to ask the database.
+    if (competitionId < 1)
+        showSessions(competitionId, {});
+    else
+        m_bridge->loadSessions(competitionId, tr("<alle>"));
+}
+
+void VLHytekEmulatorDialog::showSessions(int competitionId, const QMap<int, QString> &sessions)
+{
+    // Sessions of a competition that is no longer current came too late.
+    if (competitionId != currentCompetitionId())
+        return;
     const bool any = !sessions.isEmpty();
-    const int row = RememberedChoice::pickSessionRow(sessions.keys(), currentCompetitionId(),
+    const int row = RememberedChoice::pickSessionRow(sessions.keys(), competitionId,
                                                      m_rememberedChoice.recall(currentDatabaseKey()));
     {
         const QScopedValueRollback<bool> filling(fillingLists, true);
@@ -326,16 +332,16 @@ void VLHytekEmulatorDialog::refillSessions()
         ui->cmbSessions->setEnabled(any);
         ui->cmbSessions->setCurrentIndex(any ? row : -1);
     }
+    m_bridge->chooseSession(currentSessionId());
     scheduleWindowPicture();
 }
 
 void VLHytekEmulatorDialog::onCompetitionChanged(int index)
 {
-    if (index < 0)
+    if (index < 0 || fillingLists)
         return;
     // The operator's choice: kept, and its sessions start on all sessions.
-    if (!fillingLists)
-        m_rememberedChoice.remember(currentDatabaseKey(), {currentCompetitionId(), 0});
+    m_rememberedChoice.remember(currentDatabaseKey(), {currentCompetitionId(), 0});
     refillSessions();
 }
 
@@ -343,89 +349,65 @@ void VLHytekEmulatorDialog::onCompetitionChanged(int index)
 
 void VLHytekEmulatorDialog::startServerDiscovery()
 {
-    serverDiscovery->startServerDiscovery();
+    m_bridge->startServerDiscovery();
 }
 
 void VLHytekEmulatorDialog::processPendingDatagrams()
 {
-    serverDiscovery->processPendingDatagrams();
+    m_bridge->serverDiscovery()->processPendingDatagrams();
 }
 
 void VLHytekEmulatorDialog::onFreeSocket()
 {
-    serverDiscovery->onFreeSocket();
+    m_bridge->serverDiscovery()->onFreeSocket();
 }
 
 void VLHytekEmulatorDialog::onKillPulseRelay()
 {
-    pulseRelay->onKillPulseRelay();
+    m_bridge->pulseRelay()->onKillPulseRelay();
 }
 
 // The first server into an empty list becomes current by itself; the check
-// covers a list whose current row was lost. A server listed above the current
-// one moves the current row down, and the box reports the new row number: that
-// is no choice of the operator, and reconnecting would throw away the chosen
-// competition.
-void VLHytekEmulatorDialog::onServerAnswered(quint32 address, const QString &descriptor)
+// covers a list whose current row was lost.
+void VLHytekEmulatorDialog::onServerAnswered()
 {
-    {
-        const QScopedValueRollback<bool> shifting(serverRowsShifting,
-                                                  ui->cmbServers->currentIndex() >= 0);
-        serversModel.addServer(address, descriptor);
-    }
     if (ui->cmbServers->currentIndex() == -1)
         ui->cmbServers->setCurrentIndex(0);
 }
 
+// The bridge points the connections at the server and asks for its
+// competitions; they arrive in showCompetitions().
 void VLHytekEmulatorDialog::useNamedServers(const QList<NamedServer> &servers)
 {
     if (servers.isEmpty())
         return;
-    serversModel.setNamedServers(servers);
+    m_bridge->serversModel()->setNamedServers(servers);
     ui->cmbServers->setCurrentIndex(0);
 }
 
 void VLHytekEmulatorDialog::onServerChanged(int index)
 {
-    if (!databaseConnection || serverRowsShifting)
+    if (!databaseConnection || serverRowsShifting || index < 0)
         return;
-    if (const std::optional<NamedServer> named = serversModel.namedServerAt(index)) {
-        databaseConnection->setDatabaseName(named->databaseName);
-        databaseConnection->setUserName(named->userName);
-        databaseConnection->setPassword(named->password);
-        databaseConnection->setPort(named->port);
-        m_activityFeed.onServerChosen(named->displayName());
-        databaseConnection->setHost(named->host);
-        refillCompetitions();
+    if (const std::optional<NamedServer> named = m_bridge->serversModel()->namedServerAt(index)) {
+        m_bridge->chooseNamedServer(*named);
         return;
     }
-    const quint32 address = serversModel.addressAt(index);
-    const ServerLogin login = loginFromDescriptor(serversModel.descriptorFor(address));
-    // Every server choice starts from the family's database name.
-    databaseConnection->setDatabaseName(QStringLiteral("velmora"));
-    databaseConnection->setUserName(login.userName);
-    databaseConnection->setPassword(login.password);
-    databaseConnection->setPort(login.port);
-    m_activityFeed.onServerChosen(displayNameFromDescriptor(serversModel.descriptorFor(address)));
-    databaseConnection->setHost(hostText(address));
-    refillCompetitions();
-    // Results that waited for a database may go in now.
-    QMetaObject::invokeMethod(&hytekEngine, &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+    m_bridge->chooseServer(m_bridge->serversModel()->addressAt(index));
 }
 
 void VLHytekEmulatorDialog::useResultsJournal(const QString &filePath)
 {
-    hytekEngine.useJournal(filePath);
+    m_bridge->useResultsJournal(filePath);
 }
 
 // --- Serial line -------------------------------------------------------------
 
 void VLHytekEmulatorDialog::onSerialPortChanged(int index)
 {
-    if (!serialThread || index < 0 || index >= serialPortModel.rowCount())
+    if (index < 0 || index >= serialPortModel.rowCount())
         return;
-    openingPortName = serialPortModel.portNameAt(index);
-    serialThread->openPort(openingPortName, SerialComThread::kDefaultBaudRate);
+    m_bridge->openPort(serialPortModel.portNameAt(index));
 }
 
 void VLHytekEmulatorDialog::onSerialPortOpened(bool open)
@@ -435,7 +417,7 @@ void VLHytekEmulatorDialog::onSerialPortOpened(bool open)
 
 void VLHytekEmulatorDialog::onHytekCommand(QByteArray command)
 {
-    hytekEngine.onHytekCommand(command);
+    m_bridge->handleCommand(command);
 }
 
 // --- Form --------------------------------------------------------------------
@@ -448,8 +430,12 @@ void VLHytekEmulatorDialog::on_btnAboutQt_clicked()
 void VLHytekEmulatorDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && ui)
-        ui->retranslateUi(this);
+    if (event->type() != QEvent::LanguageChange || !ui)
+        return;
+    ui->retranslateUi(this);
+    // The form's own texts carry a placeholder build and a fixed year.
+    ui->lblVersion->setText(buildText());
+    ui->lblCopyright->setText(copyrightNotice());
 }
 
 void VLHytekEmulatorDialog::keyPressEvent(QKeyEvent *event)
@@ -466,7 +452,7 @@ void VLHytekEmulatorDialog::keyPressEvent(QKeyEvent *event)
 void VLHytekEmulatorDialog::setIcon()
 {
     const QIcon picture(QStringLiteral(":/images/icon"));
-    if (!m_activityFeed.status().needsAttention()) {
+    if (!m_bridge || !m_bridge->activityFeed()->status().needsAttention()) {
         trayIcon->setIcon(picture);
         return;
     }

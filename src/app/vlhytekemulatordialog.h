@@ -1,13 +1,10 @@
 #pragma once
 
 #include "activity/activityfeed.h"
-#include "database/competitionselection.h"
 #include "database/competitionslistmodel.h"
-#include "database/databaseconnection.h"
 #include "database/rememberedchoice.h"
 #include "database/sessionslistmodel.h"
 #include "discovery/serverslistmodel.h"
-#include "protocol/hytekengine.h"
 #include "serial/serialportlistmodel.h"
 
 #include <QByteArray>
@@ -18,26 +15,25 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+class Bridge;
 class DatabaseConnection;
-class PulseRelay;
 class QAction;
 class QCloseEvent;
 class QEvent;
 class QKeyEvent;
 class QMenu;
-class SerialComThread;
-class ServerDiscovery;
 
 namespace Ui {
 class VLHytekEmulatorDialog;
 }
 
-// The program's one window. It owns every working part for the whole run -
-// the serial line, the protocol engine, server discovery, the lists behind the
-// combo boxes and the tray entry - and passes the operator's choices on to
-// them. It runs unattended: closing hides it to the tray, and only the tray
-// menu's Quit or a confirmed Quit button ends the program.
-class VLHytekEmulatorDialog final : public QDialog, public CompetitionSelection
+// The program's one window. The working parts (serial line, protocol engine,
+// server discovery) belong to its Bridge; the window shows what the bridge
+// reports and hands it the operator's choices. Lists arrive by signals, so the
+// window never waits on the database. It runs unattended: closing hides it to
+// the tray, and only the tray menu's Quit or a confirmed Quit button ends the
+// program.
+class VLHytekEmulatorDialog final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VLHytekEmulatorDialog)
@@ -49,9 +45,11 @@ public:
                                    const QStringList &commandLinePorts = {});
     ~VLHytekEmulatorDialog() override;
 
-    // CompetitionSelection: read from the combo boxes at every use.
-    int currentCompetitionId() const override;
-    int currentSessionId() const override;
+    // The ids on the current rows of the competition and session boxes.
+    int currentCompetitionId() const;
+    int currentSessionId() const;
+
+    Bridge *bridge() const { return m_bridge; }
 
     // Lists servers named on the command line above the discovered ones and
     // chooses the first of them, as if it had answered first. Called once,
@@ -60,9 +58,9 @@ public:
 
     // Broadcasts a new discovery request; at start-up and on F5.
     void startServerDiscovery();
-    // Reloads the competitions of the connected server, then their sessions.
+    // Asks for the competitions of the connected server, then their sessions.
     void refillCompetitions();
-    // Reloads the sessions of the current competition.
+    // Asks for the sessions of the current competition.
     void refillSessions();
 
     // Whether the desktop shows tray entries; asked of the platform at
@@ -76,7 +74,7 @@ public:
     void setWindowPicturePath(const QString &path);
 
     // The operator's activity list and status line.
-    ActivityFeed *activityFeed() { return &m_activityFeed; }
+    ActivityFeed *activityFeed() const;
     QSystemTrayIcon *trayEntry() const { return trayIcon; }
     // Keeps every results message of the timing system in the journal file
     // at filePath, so results the database cannot take at once are stored later.
@@ -113,19 +111,21 @@ private Q_SLOTS:
 private:
     void createTrayActions();
     void createTrayEntry();
-    static int drawDiscoveryExponent();
-    void createDiscovery();
-    void createSerialThread();
+    void createBridge();
+    void connectPortReports();
     void makeConnections();
     void attachServerList();
     void attachSerialPortList(const QStringList &commandLinePorts);
     void attachCompetitionLists();
     void showTrayEntry();
+    QString buildText() const;
     QString copyrightNotice() const;
     void putAway();
     void scheduleWindowPicture();
     void writeWindowPicture();
-    void onServerAnswered(quint32 address, const QString &descriptor);
+    void onServerAnswered();
+    void showCompetitions(const QMap<int, QString> &competitions);
+    void showSessions(int competitionId, const QMap<int, QString> &sessions);
     void attachActivity();
     void showStatus();
     void showNotification(const QString &text, ActivitySeverity severity);
@@ -134,27 +134,20 @@ private:
 
     Ui::VLHytekEmulatorDialog *ui = nullptr;
     int discoveryExponent = 1;
-    QMap<quint32, QString> serverTable;
-    ServersListModel serversModel;
     SerialPortListModel serialPortModel;
     CompetitionsListModel competitionsModel;
     SessionsListModel sessionsModel;
-    PulseRelay *pulseRelay = nullptr;          // child; the relay helper of discovery
-    ServerDiscovery *serverDiscovery = nullptr; // child; holds the UDP socket while listening
+    Bridge *m_bridge = nullptr;                // child; serial line, engine, discovery, server table
     DatabaseConnection *databaseConnection = nullptr; // not owned
     QAction *restoreAction = nullptr;
     QAction *quitAction = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayIconMenu = nullptr;
-    SerialComThread *serialThread = nullptr;   // child; its destructor ends and waits for the loop
-    HytekEngine hytekEngine{this, DatabaseConnection::instance()};
     bool trayAvailable = false;
     bool quitting = false;
     bool serverRowsShifting = false;
     bool fillingLists = false;        // rows set by a refill, not chosen by the operator
-    QString openingPortName;
     QSettings m_settings;
     RememberedChoice m_rememberedChoice{&m_settings};
-    ActivityFeed m_activityFeed;
     QString windowPicturePath;
 };

@@ -24,8 +24,59 @@ DatabaseConnection *DatabaseConnection::instance()
         return existing;
     QMutexLocker locker(&creationMutex());
     if (!s_instance.loadRelaxed())
-        s_instance.storeRelease(new DatabaseConnection);
+        s_instance.storeRelease(new DatabaseConnection(QLatin1String(QSqlDatabase::defaultConnection)));
     return s_instance.loadRelaxed();
+}
+
+DatabaseConnection::DatabaseConnection(const QString &connectionName)
+    : m_connectionName(connectionName)
+{
+}
+
+DatabaseConnection::~DatabaseConnection()
+{
+    m_prepared.clear();
+    if (!m_database.isValid())
+        return;
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void DatabaseConnection::setSettings(const DatabaseSettings &settings)
+{
+    const QMutexLocker locker(&m_settingsMutex);
+    m_settings = settings;
+}
+
+DatabaseSettings DatabaseConnection::settings() const
+{
+    const QMutexLocker locker(&m_settingsMutex);
+    return m_settings;
+}
+
+void DatabaseConnection::setUserName(const QString &userName)
+{
+    const QMutexLocker locker(&m_settingsMutex);
+    m_settings.userName = userName;
+}
+
+void DatabaseConnection::setPassword(const QString &password)
+{
+    const QMutexLocker locker(&m_settingsMutex);
+    m_settings.password = password;
+}
+
+void DatabaseConnection::setDatabaseName(const QString &databaseName)
+{
+    const QMutexLocker locker(&m_settingsMutex);
+    m_settings.databaseName = databaseName;
+}
+
+void DatabaseConnection::setPort(int port)
+{
+    const QMutexLocker locker(&m_settingsMutex);
+    m_settings.port = port;
 }
 
 void DatabaseConnection::open()
@@ -39,14 +90,15 @@ void DatabaseConnection::open()
     // Let go of the old registration before making the new one; replacing it
     // while this handle still refers to it leaves Qt warning about dead queries.
     m_database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    QSqlDatabase::removeDatabase(m_connectionName);
 
-    m_database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
-    m_database.setHostName(m_hostName);
-    m_database.setDatabaseName(m_databaseName);
-    m_database.setUserName(m_userName);
-    m_database.setPassword(m_password);
-    m_database.setPort(m_port);
+    const DatabaseSettings chosen = settings();
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    m_database.setHostName(chosen.hostName);
+    m_database.setDatabaseName(chosen.databaseName);
+    m_database.setUserName(chosen.userName);
+    m_database.setPassword(chosen.password);
+    m_database.setPort(chosen.port);
     // Keepalives notice a server that vanished while the connection was idle.
     m_database.setConnectOptions(
         QStringLiteral("connect_timeout=%1;tcp_user_timeout=%2;keepalives=1;"
@@ -60,7 +112,7 @@ void DatabaseConnection::open()
         return;
     }
     m_sinceFailedOpen.start();
-    qCWarning(lcDatabase) << "cannot open the database" << m_hostName << m_port
+    qCWarning(lcDatabase) << "cannot open the database" << chosen.hostName << chosen.port
                           << m_database.lastError().text();
     reportReachable(false);
 }
@@ -74,6 +126,15 @@ void DatabaseConnection::reportReachable(bool reachable)
         m_reachabilityListener(reachable);
 }
 
+void DatabaseConnection::reset()
+{
+    m_prepared.clear();
+    if (m_database.isOpen())
+        m_database.close();
+    m_sinceFailedOpen.invalidate();
+    m_reportedReachable.reset();
+}
+
 QSqlDatabase DatabaseConnection::database()
 {
     if (!m_database.isOpen())
@@ -83,7 +144,10 @@ QSqlDatabase DatabaseConnection::database()
 
 void DatabaseConnection::setHost(const QString &hostName)
 {
-    m_hostName = hostName;
+    {
+        const QMutexLocker locker(&m_settingsMutex);
+        m_settings.hostName = hostName;
+    }
     // Another server: its first open is news whatever the last one gave.
     m_reportedReachable.reset();
     open();

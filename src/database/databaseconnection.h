@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,17 +17,39 @@
 #include <memory>
 #include <optional>
 
-// The one PostgreSQL connection of the process and its settings. It opens on
-// demand: every statement goes through run(), which opens a closed connection
-// first. Every wait on the server is bounded, as the window and the serial
-// line wait with it.
+// Where a connection goes and with which login.
+struct DatabaseSettings
+{
+    QString hostName = QStringLiteral("127.0.0.1");
+    QString userName = QStringLiteral("test");
+    QString password = QStringLiteral("wirf");
+    QString databaseName = QStringLiteral("velmora");
+    int port = 5432;
+};
+
+// A PostgreSQL connection and its settings. It opens on demand: every
+// statement goes through run(), which opens a closed connection first. Every
+// wait on the server is bounded. A connection is used by one thread only (the
+// one that opens it), as QtSql requires; the settings may be read and written
+// from any thread.
 class DatabaseConnection final : public StatementRunner
 {
 public:
+    // The process-wide connection (Qt's default connection name), for the
+    // competition and session lists and the tests' fixtures.
     static DatabaseConnection *instance();
+
+    // A connection of its own, registered under connectionName, for a thread
+    // of its own. Opens nothing yet; the registration goes with it.
+    explicit DatabaseConnection(const QString &connectionName);
+    ~DatabaseConnection() override;
 
     // Makes a fresh connection from the current settings.
     void open();
+    // Closes the connection without opening a new one: the next statement
+    // opens it afresh with the settings of then, without waiting out the
+    // pause after a failed open.
+    void reset();
     // The handle; opened first when it is not open. Never reopens an open handle.
     QSqlDatabase database();
     // Stores the host and reopens, also for the same host.
@@ -45,24 +68,30 @@ public:
     StatementResult run(const QString &sql, const QVariantList &values = {},
                         AfterLostConnection afterLost = AfterLostConnection::Repeat) override;
 
+    // Stores every setting at once without opening: the next open uses them.
+    void setSettings(const DatabaseSettings &settings);
+    DatabaseSettings settings() const;
+    QString connectionName() const { return m_connectionName; }
+
     // Called on the connection's own thread each time an open succeeds after a
-    // failure or fails after a success (the first open always reports), so the
-    // operator sees when the server went away and came back.
+    // failure or fails after a success (the first open after reset() or
+    // setHost() always reports), so the operator sees when the server went
+    // away and came back.
     void setReachabilityListener(std::function<void(bool reachable)> listener)
     {
         m_reachabilityListener = std::move(listener);
     }
 
-    QString hostName() const { return m_hostName; }
-    QString userName() const { return m_userName; }
-    QString password() const { return m_password; }
-    QString databaseName() const { return m_databaseName; }
-    int port() const { return m_port; }
+    QString hostName() const { return settings().hostName; }
+    QString userName() const { return settings().userName; }
+    QString password() const { return settings().password; }
+    QString databaseName() const { return settings().databaseName; }
+    int port() const { return settings().port; }
 
-    void setUserName(const QString &userName) { m_userName = userName; }
-    void setPassword(const QString &password) { m_password = password; }
-    void setDatabaseName(const QString &databaseName) { m_databaseName = databaseName; }
-    void setPort(int port) { m_port = port; }
+    void setUserName(const QString &userName);
+    void setPassword(const QString &password);
+    void setDatabaseName(const QString &databaseName);
+    void setPort(int port);
 
     // Seconds a connection attempt may take before it counts as failed, so an
     // unreachable server cannot freeze the window and the serial line.
@@ -79,7 +108,6 @@ public:
     static constexpr int kStatementTimeoutMs = 10000;
 
 private:
-    DatabaseConnection() = default;
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
 
     // How a statement ended: it ran; the server refused it (the connection
@@ -96,13 +124,11 @@ private:
     bool connectionIsAlive();
     void reportReachable(bool reachable);
 
+    const QString m_connectionName;
     QSqlDatabase m_database;
     QElapsedTimer m_sinceFailedOpen;   // valid while the last open failed
-    QString m_hostName = QStringLiteral("127.0.0.1");
-    QString m_userName = QStringLiteral("test");
-    QString m_password = QStringLiteral("wirf");
-    QString m_databaseName = QStringLiteral("velmora");
-    int m_port = 5432;
+    mutable QMutex m_settingsMutex;    // the settings are chosen on another thread than the one that opens
+    DatabaseSettings m_settings;
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     std::function<void(bool)> m_reachabilityListener;

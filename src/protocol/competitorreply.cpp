@@ -2,14 +2,15 @@
 
 #include "database/competitionselection.h"
 #include "database/statementrunner.h"
+#include "replytexts.h"
 #include "replyvalues.h"
 
 using namespace ReplyValues;
 
 namespace {
 
-const QString kNobody = QStringLiteral("0,,,,,\r");
-const QString kAmbiguous = QStringLiteral("AMB");
+using ReplyTexts::kAmbiguous;
+using ReplyTexts::kNoCompetitor;
 
 // The number matches a competitor of the competition by the numeric value of
 // its licence number or of its bib. Only texts that are numbers are compared
@@ -109,7 +110,7 @@ QString HytekEngine::competitorReply(quint32 competitorNumber, const QString &ge
 {
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
     if (competitionId == 0 || competitorNumber == 0)
-        return kNobody;
+        return kNoCompetitor;
 
     // Without a match (or when the statement fails) the line is built from
     // empty values, as the timing system expects an answer in any case.

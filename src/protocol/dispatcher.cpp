@@ -3,6 +3,7 @@
 #include "buildinfo.h"
 #include "logging.h"
 #include "packet.h"
+#include "replytexts.h"
 
 #include <QDateTime>
 #include <QLatin1String>
@@ -15,8 +16,8 @@ namespace {
 using CommandHandler = void (*)(HytekEngine &engine, const QString &data);
 
 const QString kWhoAmI = QStringLiteral("Velmora - Hytek");
-const QString kNotFound = QStringLiteral("NOK");
-const QString kAmbiguous = QStringLiteral("AMB");
+using ReplyTexts::kAmbiguous;
+using ReplyTexts::kNotFound;
 
 // A field taken as a number: decimal, 0 when it does not convert.
 int fieldNumber(const QString &field)
@@ -210,6 +211,7 @@ void HytekEngine::onHytekCommand(const QByteArray &command)
     known->handle(*this, data);
     if (known->logMoment == LogMoment::AfterHandler)
         logCommand(*known, data);
+    Q_EMIT commandHandled(code);
 }
 
 QString HytekEngine::heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)

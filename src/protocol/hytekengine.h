@@ -102,6 +102,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void replyPacket(const QByteArray &packet);
+    // A known request (its three-letter code) has been answered, or needed no answer.
+    void commandHandled(const QString &command);
     // What came of a command, in one line for the operator ("Start list
     // 3/1/2 sent, 8 runners", "Results 1/1/2: bib 99 matches nobody").
     void commandOutcome(const QString &text, ActivitySeverity severity);

@@ -5,6 +5,7 @@
 #include "heatlookup.h"
 #include "logging.h"
 #include "packet.h"
+#include "replytexts.h"
 
 #include <QStringList>
 
@@ -31,11 +32,13 @@ bool HytekEngine::announceNextEvent(const QString &data)
 
     const StatementResult written = m_runner->run(
         QStringLiteral("INSERT INTO whatishappening (type, data)"
-                       " SELECT 'zentravik next event', CAST(heat.heat_id AS text) || ';hytek emulator'"
+                       " SELECT 'zentravik next event', CAST(heat.heat_id AS text) || ';' || CAST(? AS text)"
                        " FROM (%1) AS heat RETURNING data")
             .arg(HeatLookup::statement()),
-        HeatLookup::values(competitionId, static_cast<int>(fields.at(0).toUInt()),
-                           static_cast<int>(fields.at(1).toUInt()), static_cast<int>(fields.at(2).toUInt())));
+        QVariantList{ReplyTexts::kSystemName}
+            + HeatLookup::values(competitionId, static_cast<int>(fields.at(0).toUInt()),
+                                 static_cast<int>(fields.at(1).toUInt()),
+                                 static_cast<int>(fields.at(2).toUInt())));
     if (!written.ok) {
         qCDebug(lcProtocol) << "next event not announced: the database could not be reached";
         Q_EMIT commandOutcome(tr("Next event %1: the database did not answer").arg(heatName),

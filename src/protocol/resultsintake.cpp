@@ -5,6 +5,7 @@
 #include "heatlookup.h"
 #include "logging.h"
 #include "packet.h"
+#include "replytexts.h"
 #include "resultsstore.h"
 
 #include <QRegularExpression>
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString kSystemName = QStringLiteral("hytek emulator");
+using ReplyTexts::kSystemName;
 
 // Where "REM" and "RFL" put their values. A result line is used only when it
 // reaches its time field.

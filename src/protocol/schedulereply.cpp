@@ -2,6 +2,7 @@
 
 #include "database/competitionselection.h"
 #include "database/statementrunner.h"
+#include "replytexts.h"
 #include "replyvalues.h"
 
 using namespace ReplyValues;
@@ -164,7 +165,7 @@ QString HytekEngine::scheduleReply()
 QString HytekEngine::scheduleStepReply(ScheduleStep step, int currentEvent, int currentRound, int currentHeat)
 {
     if (!m_selection || m_selection->currentCompetitionId() == 0)
-        return QStringLiteral("NOK");
+        return ReplyTexts::kNotFound;
     // Event number 0 is how the timing system says "no heat": a step to it is none.
     const QString stepped = QStringLiteral("SELECT * FROM (%1) AS stepped WHERE event_seqno <> 0")
                                 .arg(stepStatement(step, m_selection->currentSessionId() != 0));

@@ -3,13 +3,14 @@
 #include "database/competitionselection.h"
 #include "database/statementrunner.h"
 #include "heatlookup.h"
+#include "replytexts.h"
 #include "replyvalues.h"
 
 using namespace ReplyValues;
 
 namespace {
 
-const QString kNotFound = QStringLiteral("NOK");
+using ReplyTexts::kNotFound;
 const QString kLineEnd = QStringLiteral("\r");
 
 // The heat a source finds, with the first person of each participation of

@@ -13,6 +13,8 @@ class TestProgramEntry final : public QObject
 private Q_SLOTS:
     void commandLine_data();
     void commandLine();
+    void headlessOptions_data();
+    void headlessOptions();
     void helpNamesTheProgramAsCalledAndEveryOption();
     void namedServersWithTheirLogin_data();
     void namedServersWithTheirLogin();
@@ -104,6 +106,64 @@ void TestProgramEntry::commandLine()
         QVERIFY(request.text.isEmpty());
 }
 
+void TestProgramEntry::headlessOptions_data()
+{
+    using Action = CommandLineRequest::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<int>("competition"); // 0: not given
+    QTest::addColumn<int>("session");     // 0: not given
+    QTest::addColumn<QString>("textContains");
+
+    const QString program = QStringLiteral("velmora-hytek");
+    const QString headless = QStringLiteral("--headless");
+    QTest::newRow("the window by default") << QStringList{program} << Action::Run << false << 0 << 0 << QString();
+    QTest::newRow("headless alone: the first competition")
+        << QStringList{program, headless} << Action::Run << true << 0 << 0 << QString();
+    QTest::newRow("headless with competition and session")
+        << QStringList{program, headless, QStringLiteral("--competition"), QStringLiteral("12"),
+                       QStringLiteral("--session=31"), QStringLiteral("--port"), QStringLiteral("/dev/pts/3")}
+        << Action::Run << true << 12 << 31 << QString();
+    QTest::newRow("competition that is no number fails")
+        << QStringList{program, headless, QStringLiteral("--competition"), QStringLiteral("twelve")}
+        << Action::Fail << true << 0 << 0 << QStringLiteral("'twelve'");
+    QTest::newRow("competition 0 fails")
+        << QStringList{program, headless, QStringLiteral("--competition"), QStringLiteral("0")}
+        << Action::Fail << true << 0 << 0 << QStringLiteral("--competition");
+    QTest::newRow("negative session fails")
+        << QStringList{program, headless, QStringLiteral("--competition"), QStringLiteral("3"),
+                       QStringLiteral("--session"), QStringLiteral("-4")}
+        << Action::Fail << true << 0 << 0 << QStringLiteral("--session");
+    QTest::newRow("competition without headless fails")
+        << QStringList{program, QStringLiteral("--competition"), QStringLiteral("3")}
+        << Action::Fail << false << 0 << 0 << QStringLiteral("--headless");
+    // The X11 platform's session management passes -session with its own key.
+    QTest::newRow("a session key for the window is left to Qt")
+        << QStringList{program, QStringLiteral("-session"), QStringLiteral("10d3f5e6a7b8")}
+        << Action::Run << false << 0 << 0 << QString();
+}
+
+void TestProgramEntry::headlessOptions()
+{
+    using Action = CommandLineRequest::Action;
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(bool, headless);
+    QFETCH(int, competition);
+    QFETCH(int, session);
+    QFETCH(QString, textContains);
+
+    const CommandLineRequest request = parseCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    QVERIFY2(request.text.contains(textContains), qPrintable(request.text));
+    if (action != Action::Run)
+        return;
+    QCOMPARE(request.headless, headless);
+    QCOMPARE(request.competitionId.value_or(0), competition);
+    QCOMPARE(request.sessionId.value_or(0), session);
+}
+
 void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
 {
     const CommandLineRequest request =
@@ -112,7 +172,8 @@ void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
              qPrintable(request.text));
     for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version"),
                                   QStringLiteral("--port"), QStringLiteral("--screenshot"),
-                                  QStringLiteral("--log-file"), QStringLiteral("--server"),
+                                  QStringLiteral("--headless"), QStringLiteral("--competition"),
+                                  QStringLiteral("--session"), QStringLiteral("--log-file"), QStringLiteral("--server"),
                                   QStringLiteral("--db-user"), QStringLiteral("--db-password"),
                                   QStringLiteral("--db-name")})
         QVERIFY2(request.text.contains(option), qPrintable(option));

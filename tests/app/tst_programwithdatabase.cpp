@@ -2,6 +2,7 @@
 // PostgreSQL cluster, the discovery responder announcing that cluster on
 // loopback, and the timing system on a pseudo-terminal.
 
+#include "bridgesettle.h"
 #include "discovery/discoveryprotocol.h"
 #include "pseudoterminal.h"
 #include "testdatabase.h"
@@ -72,6 +73,8 @@ private Q_SLOTS:
 
 private:
     QComboBox *box(const char *name) const { return m_dialog->findChild<QComboBox *>(QLatin1String(name)); }
+    // The lists arrive from the bridge's worker thread.
+    void settle() { settleBridge(*m_dialog->bridge()); }
 
     QProcess m_responder;
     PseudoTerminal m_line;
@@ -116,6 +119,7 @@ void TestProgramWithDatabase::findsTheServerAndFillsTheLists()
     // the all-sessions row.
     QComboBox *competitions = box("cmbCompetitions");
     QTRY_VERIFY_WITH_TIMEOUT(competitions->isEnabled(), 10000);
+    settle();
     QCOMPARE(itemsOf(competitions),
              QStringList({QStringLiteral("Velmora Open 2025"), QStringLiteral("Velmora Open 2026"),
                           QStringLiteral("Clubkampioenschappen AV Velmora 2026")}));
@@ -133,6 +137,7 @@ void TestProgramWithDatabase::findsTheServerAndFillsTheLists()
 
     // Another competition brings its own sessions, again from "<alle>".
     competitions->setCurrentIndex(1);
+    settle();
     QCOMPARE(m_dialog->currentCompetitionId(), 2);
     QCOMPARE(itemsOf(sessions),
              QStringList({QStringLiteral("<alle>"), QStringLiteral("Zaterdag ochtend"),
@@ -141,11 +146,13 @@ void TestProgramWithDatabase::findsTheServerAndFillsTheLists()
 
     // A competition without sessions still offers the all-sessions row.
     competitions->setCurrentIndex(2);
+    settle();
     QCOMPARE(itemsOf(sessions), QStringList({QStringLiteral("<alle>")}));
     QVERIFY(sessions->isEnabled());
     QCOMPARE(m_dialog->currentSessionId(), 0);
 
     competitions->setCurrentIndex(0);
+    settle();
 
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-connected.png"));
     QVERIFY(m_dialog->grab().save(path));
@@ -208,6 +215,7 @@ void TestProgramWithDatabase::anotherServerAndBackChoosesTheSameCompetitionAgain
     QComboBox *sessions = box("cmbSessions");
     QTRY_VERIFY_WITH_TIMEOUT(competitions->count() == 3, 10000);
     competitions->setCurrentIndex(1);
+    settle();
     sessions->setCurrentIndex(2);
     QCOMPARE(m_dialog->currentSessionId(), 22);
 
@@ -225,6 +233,7 @@ void TestProgramWithDatabase::anotherServerAndBackChoosesTheSameCompetitionAgain
     QCOMPARE(m_dialog->currentSessionId(), 22);
 
     servers->setCurrentIndex(1);
+    settle();
     QVERIFY(!competitions->isEnabled());
     QVERIFY(!sessions->isEnabled());
     QCOMPARE(m_dialog->currentCompetitionId(), 0);
@@ -232,6 +241,7 @@ void TestProgramWithDatabase::anotherServerAndBackChoosesTheSameCompetitionAgain
 
     // Back to the first server: the competition and session chosen there.
     servers->setCurrentIndex(0);
+    settle();
     QVERIFY(competitions->isEnabled());
     QCOMPARE(competitions->currentIndex(), 1);
     QCOMPARE(m_dialog->currentCompetitionId(), 2);

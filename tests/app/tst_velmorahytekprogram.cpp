@@ -1,10 +1,15 @@
 // The real program, started as its own process on a pseudo-terminal, talking
 // to a test that plays the timing system on the other end of the line.
 
+#include "database/databaseconnection.h"
+#include "discovery/discoveryprotocol.h"
 #include "pseudoterminal.h"
+#include "silenthost.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QUdpSocket>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -105,6 +110,8 @@ private Q_SLOTS:
     void logFileKeepsWarningsWithDebugOff();
     void endsNormallyOnTerminationSignals_data();
     void endsNormallyOnTerminationSignals();
+    void endsPromptlyWhileTheDatabaseNeverAnswers_data();
+    void endsPromptlyWhileTheDatabaseNeverAnswers();
 };
 
 void TestVelmoraHytekProgram::commandLine_data()
@@ -286,6 +293,61 @@ void TestVelmoraHytekProgram::endsNormallyOnTerminationSignals()
     QVERIFY(program.process().waitForFinished(10000));
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process().exitCode(), 0);
+}
+
+void TestVelmoraHytekProgram::endsPromptlyWhileTheDatabaseNeverAnswers_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<bool>("duringARequest");
+    // The window has no competition to ask about: its list load waits.
+    QTest::newRow("window, while the lists load") << QStringList() << false;
+    QTest::newRow("headless, while a start list is asked for")
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--competition"), QStringLiteral("1")}
+        << true;
+}
+
+// A server whose database host takes connections and never answers. The
+// program ends within the connection time-out and a second of SIGTERM,
+// normally, also while a load or a request waits on that host.
+void TestVelmoraHytekProgram::endsPromptlyWhileTheDatabaseNeverAnswers()
+{
+    QFETCH(QStringList, mode);
+    QFETCH(bool, duringARequest);
+    constexpr int kConnectTimeoutMs = DatabaseConnection::kConnectTimeoutSeconds * 1000;
+    SilentHost host;
+    QVERIFY(host.isListening());
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    RunningProgram program(mode + QStringList{QStringLiteral("--port"), line.slavePath()});
+    QVERIFY(program.process().waitForStarted(10000));
+    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
+
+    // The server announces itself until the program has connected to it.
+    QUdpSocket server;
+    QVERIFY(server.bind(QHostAddress::LocalHost, 0));
+    const QByteArray answer = discoveryAnswer(
+        QStringLiteral("Hung server^test^wirf^^^^%1").arg(QString::number(host.port())), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(server.writeDatagram(answer, QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0
+                                 && host.connectionsTaken() >= 1,
+                             8000);
+    if (duringARequest) {
+        // Once the list load has given up, the competition of the command
+        // line is in place and the request goes to the database.
+        QTest::qWait(kConnectTimeoutMs + 300);
+        QVERIFY(line.write(packet("SLM", "1,1,1,0,")));
+        QTRY_VERIFY_WITH_TIMEOUT(host.connectionsTaken() >= 2, 5000);
+    }
+    QTest::qWait(300);
+
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(pid_t(program.process().processId()), SIGTERM), 0);
+    QVERIFY(program.process().waitForFinished(10000));
+    const qint64 tookMs = ending.elapsed();
+    qInfo("ended %lld ms after SIGTERM", tookMs);
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
+    QVERIFY2(tookMs <= kConnectTimeoutMs + 1000, qPrintable(QString::number(tookMs)));
 }
 
 QTEST_GUILESS_MAIN(TestVelmoraHytekProgram)

@@ -148,7 +148,7 @@ private Q_SLOTS:
     void formTexts_data();
     void formTexts();
     void buildAndCopyrightAfterStartUp();
-    void languageChangeRestoresTheFormTexts();
+    void languageChangeKeepsBuildAndYear();
     void competitionAndSessionStartDisabled();
     void widgetsSitInTheirGridCells_data();
     void widgetsSitInTheirGridCells();
@@ -293,20 +293,27 @@ void TestVLHytekEmulatorDialog::buildAndCopyrightAfterStartUp()
     QVERIFY(copyright.contains(QStringLiteral("Velmora")));
 }
 
-void TestVLHytekEmulatorDialog::languageChangeRestoresTheFormTexts()
+void TestVLHytekEmulatorDialog::languageChangeKeepsBuildAndYear()
 {
     auto dialog = makeDialog();
     auto *lblVersion = widget<QLabel>(*dialog, "lblVersion");
     auto *lblCopyright = widget<QLabel>(*dialog, "lblCopyright");
     auto *lblDatabase = widget<QLabel>(*dialog, "lblDatabase");
-    lblDatabase->setText(QStringLiteral("something else"));
+    for (QLabel *label : {lblVersion, lblCopyright, lblDatabase})
+        label->setText(QStringLiteral("something else"));
     dialog->setWindowTitle(QStringLiteral("something else"));
 
     QEvent languageChange(QEvent::LanguageChange);
     QApplication::sendEvent(dialog.get(), &languageChange);
 
-    QCOMPARE(lblVersion->text(), QStringLiteral("Build"));
-    QCOMPARE(lblCopyright->text(), QStringLiteral("Copyright © 2015 Velmora"));
+    // Retranslation rewrites every form text, then the build number and the
+    // current year are put back: the form's own "Build" and fixed year are
+    // placeholders.
+    QCOMPARE(lblVersion->text(), QStringLiteral("build: 201508121"));
+    QCOMPARE(lblCopyright->text(),
+             QStringLiteral("Copyright © %1 Velmora").arg(QDate::currentDate().year()));
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-language-change.png"));
+    QVERIFY(dialog->grab().save(path));
     QCOMPARE(lblDatabase->text(), QStringLiteral("Server:"));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Velmora - Hytek"));
 }

@@ -1,6 +1,7 @@
 // The competition and session boxes of the window, filled from a real
 // PostgreSQL cluster that a loopback discovery answer points the window at.
 
+#include "bridgesettle.h"
 #include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
 #include "testdatabase.h"
@@ -59,9 +60,13 @@ private:
     // already the current row: the combo box reports no change then.
     bool chooseServerAgain()
     {
-        return QMetaObject::invokeMethod(m_dialog.get(), "onServerChanged", Qt::DirectConnection,
-                                         Q_ARG(int, box("cmbServers")->currentIndex()));
+        const bool invoked = QMetaObject::invokeMethod(m_dialog.get(), "onServerChanged", Qt::DirectConnection,
+                                                       Q_ARG(int, box("cmbServers")->currentIndex()));
+        settle();
+        return invoked;
     }
+    // The lists arrive from the bridge's worker thread.
+    void settle() { settleBridge(*m_dialog->bridge()); }
 
     std::unique_ptr<VLHytekEmulatorDialog> m_dialog;
 };
@@ -186,6 +191,7 @@ void TestWindowCompetitionLists::choosingTheSameServerAgainReconnectsAndReloads(
     QComboBox *competitionBox = box("cmbCompetitions");
     QComboBox *sessionBox = box("cmbSessions");
     competitionBox->setCurrentIndex(1);
+    settle();
     sessionBox->setCurrentIndex(1);
     QCOMPARE(m_dialog->currentSessionId(), 90);
     const int backendBefore = backendPid();
@@ -221,6 +227,7 @@ void TestWindowCompetitionLists::anotherCompetitionBringsItsOwnSessions()
 
     // A session row of the first competition must not carry over.
     competitionBox->setCurrentIndex(1);
+    settle();
     QCOMPARE(m_dialog->currentCompetitionId(), 2);
     QCOMPARE(itemsOf(sessionBox), QStringList({QStringLiteral("<alle>"), QStringLiteral("Avond")}));
     QCOMPARE(sessionBox->currentIndex(), 0);

@@ -37,8 +37,7 @@ const QString TestCompetitionCatalog::kAll = QStringLiteral("<alle>");
 
 void TestCompetitionCatalog::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestCompetitionCatalog::init()

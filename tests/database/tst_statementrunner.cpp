@@ -26,8 +26,7 @@ private Q_SLOTS:
 
 void TestStatementRunner::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestStatementRunner::init()

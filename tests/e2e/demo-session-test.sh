@@ -3,16 +3,23 @@
 # and results, played by timing-sim against the real program over a
 # pseudo-terminal, then the stored rows read back from the database.
 # Runs inside scripts/with-private-net.sh and scripts/with-test-db.sh --demo.
-#   demo-session-test.sh SOURCE_DIR BUILD_DIR
+#   demo-session-test.sh SOURCE_DIR BUILD_DIR [headless]
+# headless: the bridge without window, tray or display, on competition 1.
 set -euo pipefail
 
 source_dir=${1:?source directory}
 build=${2:?build directory}
+mode=${3:-window}
 work=$(mktemp -d /tmp/velmora-e2e.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-"$source_dir/scripts/demo-session.sh" "$build" "$source_dir/scripts/sessions/morning.txt" \
-  "$work/window.png"
+if [ "$mode" = headless ]; then
+  "$source_dir/scripts/demo-session.sh" --headless 1 "$build" \
+    "$source_dir/scripts/sessions/morning.txt"
+else
+  "$source_dir/scripts/demo-session.sh" "$build" "$source_dir/scripts/sessions/morning.txt" \
+    "$work/window.png"
+fi
 
 query() {
   "$source_dir/scripts/pg-cluster.sh" psql "$VELMORA_PG_DIR" -At -F '|' -c "$1"
@@ -60,5 +67,7 @@ zentravik results|101012;hytek emulator
 zentravik next event|101021;hytek emulator" \
 "$(query "SELECT type, data FROM whatishappening ORDER BY id")"
 
-[ -s "$work/window.png" ] && echo "ok: window picture written" || { echo "FAILED: no window picture"; fail=1; }
+if [ "$mode" != headless ]; then
+  [ -s "$work/window.png" ] && echo "ok: window picture written" || { echo "FAILED: no window picture"; fail=1; }
+fi
 exit $fail

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/competitionselection.h"
+#include "fakeselection.h"
 
 #include <QList>
 #include <QString>
@@ -23,15 +23,6 @@ struct MeetingFixture
 
     // Creates the meeting; 0 in competition when the database refused.
     static MeetingFixture create(const QString &name);
-};
-
-// The operator's choice of competition, as the window would give it.
-class ChosenCompetition final : public CompetitionSelection
-{
-public:
-    int competitionId = 0;
-    int currentCompetitionId() const override { return competitionId; }
-    int currentSessionId() const override { return 0; }
 };
 
 // Every row of the tables that a results or notice call must never change.

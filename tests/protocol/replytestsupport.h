@@ -1,6 +1,7 @@
 #pragma once
 
-#include "database/competitionselection.h"
+#include "fakeselection.h"
+#include "logcapture.h"
 #include "protocol/hytekengine.h"
 
 #include <QByteArray>
@@ -8,16 +9,6 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QtGlobal>
-
-// The operator's choice of competition and session, as the window gives it.
-class TestSelection final : public CompetitionSelection
-{
-public:
-    int competitionId = 0;
-    int sessionId = 0;
-    int currentCompetitionId() const override { return competitionId; }
-    int currentSessionId() const override { return sessionId; }
-};
 
 // A request as the timing system frames it: 0x01, command, 0x02, data, 0x04.
 inline QByteArray requestPacket(const QByteArray &command, const QByteArray &data)
@@ -49,39 +40,3 @@ inline QByteArray replyData(const QByteArray &packet)
     return packet.mid(start + 1, end - start - 1);
 }
 
-// Collects what the database connection complains about (failed statements,
-// lost connections) while it lives, so a test can tell an answer built from a
-// statement that ran from one built from a statement that failed.
-class DatabaseComplaints final
-{
-public:
-    DatabaseComplaints()
-    {
-        complaints().clear();
-        m_previous = qInstallMessageHandler(&DatabaseComplaints::collect);
-        s_previous = m_previous;
-    }
-    ~DatabaseComplaints() { qInstallMessageHandler(m_previous); }
-    DatabaseComplaints(const DatabaseComplaints &) = delete;
-    DatabaseComplaints &operator=(const DatabaseComplaints &) = delete;
-
-    QStringList list() const { return complaints(); }
-
-private:
-    static QStringList &complaints()
-    {
-        static QStringList messages;
-        return messages;
-    }
-
-    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (context.category && qstrcmp(context.category, "velmora.database") == 0)
-            complaints() << message;
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    QtMessageHandler m_previous = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-};

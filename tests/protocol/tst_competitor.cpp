@@ -33,7 +33,7 @@ private Q_SLOTS:
     void dispatcherSendsCompetitors();
 
 private:
-    TestSelection m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 
@@ -84,8 +84,7 @@ const QString kNotFoundIrq = QStringLiteral(",,, (0)\r");
 
 void TestCompetitor::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestCompetitor::init()
@@ -157,9 +156,9 @@ void TestCompetitor::lookUp()
     QFETCH(QString, expected);
 
     // Not found has to mean not found, never a statement that failed.
-    DatabaseComplaints complaints;
+    LogCapture complaints("velmora.database", true);
     QCOMPARE(m_engine.competitorReply(number, genderHint, irqFormat), expected);
-    QCOMPARE(complaints.list(), QStringList());
+    QCOMPARE(complaints.lines(), QStringList());
 }
 
 void TestCompetitor::numberOfTwoCompetitors_data()
@@ -239,11 +238,11 @@ void TestCompetitor::oddBibOrLicenceElsewhereHidesNobody()
     QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT bib IS NULL FROM competitors WHERE id = 109")).toBool(),
              bib.isNull());
 
-    DatabaseComplaints complaints;
+    LogCapture complaints("velmora.database", true);
     QCOMPARE(m_engine.competitorReply(123, QString(), false), kL);
     QCOMPARE(m_engine.competitorReply(9001, QStringLiteral("M"), true), kLIrq);
     QCOMPARE(m_engine.competitorReply(88, QString(), true), QStringLiteral("88,Lee,Kim, (0)\r"));
-    QCOMPARE(complaints.list(), QStringList());
+    QCOMPARE(complaints.lines(), QStringList());
 }
 
 void TestCompetitor::athleteEnteredInTwoCompetitions()
@@ -289,9 +288,9 @@ void TestCompetitor::numbersWrittenWithZerosOrBlanks()
         " (120, 1, 20, NULL, E'\\t0777 '), (121, 1, 20, 20, '901'), (122, 1, 20, 21, '901'),"
         " (123, 1, 20, NULL, '0 778');")));
 
-    DatabaseComplaints complaints;
+    LogCapture complaints("velmora.database", true);
     QCOMPARE(m_engine.competitorReply(number, QString(), irqFormat), expected);
-    QCOMPARE(complaints.list(), QStringList());
+    QCOMPARE(complaints.lines(), QStringList());
 }
 
 void TestCompetitor::namesGoOutUnchanged_data()

@@ -1,7 +1,8 @@
 #include "protocol/hytekengine.h"
 
-#include "database/competitionselection.h"
 #include "database/databaseconnection.h"
+#include "fakeselection.h"
+#include "logcapture.h"
 #include "pseudoterminal.h"
 #include "serial/serialcomthread.h"
 #include "testdatabase.h"
@@ -13,41 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-class FixedSelection final : public CompetitionSelection
-{
-public:
-    int competitionId = 0;
-    int currentCompetitionId() const override { return competitionId; }
-    int currentSessionId() const override { return 0; }
-};
-
-// The lines the protocol writes to the debug log, in order.
-class ProtocolLogCapture final
-{
-public:
-    ProtocolLogCapture()
-    {
-        s_lines.clear();
-        s_previous = qInstallMessageHandler(&ProtocolLogCapture::handle);
-    }
-    ~ProtocolLogCapture() { qInstallMessageHandler(s_previous); }
-    Q_DISABLE_COPY_MOVE(ProtocolLogCapture)
-
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (qstrcmp(context.category, "velmora.protocol") == 0)
-            s_lines.append(message);
-        else
-            s_previous(type, context, message);
-    }
-
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 // Where the dispatcher's own line must stand among the protocol's log lines;
 // the handlers may add lines of their own.
@@ -288,9 +254,9 @@ void TestDispatcher::dispatchWithNothingChosen()
     QFETCH(QString, logLine);
     QFETCH(LogCheck, logCheck);
 
-    FixedSelection nothingChosen;
+    FakeSelection nothingChosen;
     HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
-    ProtocolLogCapture log;
+    LogCapture log("velmora.protocol");
 
     QCOMPARE(repliesTo(engine, packet), expectedReplies);
 
@@ -317,9 +283,9 @@ void TestDispatcher::dispatchWithNothingChosen()
 
 void TestDispatcher::scheduleFactsCarryTheCurrentTime()
 {
-    FixedSelection nothingChosen;
+    FakeSelection nothingChosen;
     HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
-    ProtocolLogCapture log;
+    LogCapture log("velmora.protocol");
 
     const QDateTime before = QDateTime::currentDateTime();
     const QByteArray sent = onlyReplyTo(engine, request("SFM", "anything"));
@@ -340,7 +306,7 @@ void TestDispatcher::scheduleFactsCarryTheCurrentTime()
 
 void TestDispatcher::droppedPacketDoesNotDisturbTheNext()
 {
-    FixedSelection nothingChosen;
+    FakeSelection nothingChosen;
     HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
 
     QCOMPARE(repliesTo(engine, request("SLM", "1,1")), QByteArrayList());
@@ -410,7 +376,7 @@ void TestDispatcher::requestsReachTheRightHeatAndCompetitor()
     QFETCH(QByteArray, sameAs);
     QFETCH(QByteArray, differentFrom);
 
-    FixedSelection meeting;
+    FakeSelection meeting;
     meeting.competitionId = createMeeting();
     QVERIFY(meeting.competitionId != 0);
     HytekEngine engine(&meeting, DatabaseConnection::instance());
@@ -437,11 +403,11 @@ void TestDispatcher::nextEventIsNeverAnswered()
     QFETCH(QByteArray, data);
     QFETCH(int, expectedNotices);
 
-    FixedSelection meeting;
+    FakeSelection meeting;
     meeting.competitionId = createMeeting();
     QVERIFY(meeting.competitionId != 0);
     HytekEngine engine(&meeting, DatabaseConnection::instance());
-    ProtocolLogCapture log;
+    LogCapture log("velmora.protocol");
 
     QCOMPARE(repliesTo(engine, request("NXE", data)), QByteArrayList());
     QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM whatishappening")).toInt(),
@@ -456,7 +422,7 @@ void TestDispatcher::answersOverARealSerialLine()
     QVERIFY(terminal.isValid());
     SerialComThread line;
     line.start();
-    FixedSelection nothingChosen;
+    FakeSelection nothingChosen;
     HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
     connect(&line, &SerialComThread::new_packet, &engine, &HytekEngine::onHytekCommand);
     connect(&engine, &HytekEngine::replyPacket, &line, &SerialComThread::writePacket);

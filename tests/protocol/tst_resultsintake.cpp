@@ -61,7 +61,7 @@ private:
 
     MeetingFixture m_meeting;
     MeetingFixture m_otherMeeting;
-    ChosenCompetition m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 
@@ -89,8 +89,7 @@ QString joinedByCr(const QStringList &lines)
 
 void TestResultsIntake::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestResultsIntake::init()

@@ -54,7 +54,7 @@ private:
     MeetingFixture m_otherMeeting;
     QList<int> m_runners;        // bibs 301 to 308 in the meeting's heat 2
     QList<int> m_otherRunners;   // the same bibs in the other meeting
-    ChosenCompetition m_selection;
+    FakeSelection m_selection;
     std::unique_ptr<HytekEngine> m_engine;
 };
 

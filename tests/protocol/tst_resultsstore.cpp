@@ -108,8 +108,7 @@ QString rflLine(const QString &bib, const QString &lane, const QString &time)
 
 void TestResultsStore::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
     QVERIFY(TestDatabase::execAsSuperuser(QString::fromLatin1(kTraceTeardown) + QString::fromLatin1(kTraceSetup)));
 }
 
@@ -204,7 +203,7 @@ void TestResultsStore::lineWhoseFunctionRaisesFallsBackAndLeavesTheOthersStored(
 {
     QVERIFY(TestDatabase::clear());
     const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Meeting"));
-    TestSelection selection;
+    FakeSelection selection;
     selection.competitionId = meeting.competition;
     HytekEngine engine(&selection, DatabaseConnection::instance());
 
@@ -226,7 +225,7 @@ void TestResultsStore::statementsPerHeatDoNotGrowWithItsSize()
 {
     QVERIFY(TestDatabase::clear());
     const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Meeting"));
-    TestSelection selection;
+    FakeSelection selection;
     selection.competitionId = meeting.competition;
     CountingRunner runner;
     HytekEngine engine(&selection, &runner);

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void dispatcherAnswersScheduleRequests();
 
 private:
-    TestSelection m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 
@@ -155,8 +155,7 @@ const Heat kUntouched{};
 
 void TestSchedule::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestSchedule::init()
@@ -404,9 +403,9 @@ void TestSchedule::steps()
 
     m_selection.competitionId = competition;
     m_selection.sessionId = session;
-    DatabaseComplaints complaints;
+    LogCapture complaints("velmora.database", true);
     QCOMPARE(stepFrom(m_engine, operation, current), expected);
-    QCOMPARE(complaints.list(), QStringList());
+    QCOMPARE(complaints.lines(), QStringList());
 }
 
 void TestSchedule::stepsFollowHeatTimesListFollowsRounds_data()

@@ -20,7 +20,7 @@ private Q_SLOTS:
     void resultsFindTheParticipationByBib();
 
 private:
-    ChosenCompetition m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 

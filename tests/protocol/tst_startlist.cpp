@@ -31,7 +31,7 @@ private Q_SLOTS:
     void databaseGoneReadsAsNothingFound();
 
 private:
-    TestSelection m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 
@@ -89,8 +89,7 @@ INSERT INTO participants (participation, competitor, seqno) VALUES
 
 void TestStartList::initTestCase()
 {
-    QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");
-    QVERIFY(TestDatabase::connectProgram());
+    VELMORA_CONNECT_TO_TEST_DATABASE();
 }
 
 void TestStartList::init()
@@ -173,9 +172,9 @@ void TestStartList::startList()
     QFETCH(QString, expected);
 
     // Numbers that match nothing still make statements that run.
-    DatabaseComplaints complaints;
+    LogCapture complaints("velmora.database", true);
     QCOMPARE(m_engine.startListReply(event, round, heat, requestField, srpFormat), expected);
-    QCOMPARE(complaints.list(), QStringList());
+    QCOMPARE(complaints.lines(), QStringList());
 }
 
 void TestStartList::noCompetitionChosen_data()

@@ -24,7 +24,7 @@ private Q_SLOTS:
     void resultsOfAHeatInAtMostFourStatements();
 
 private:
-    TestSelection m_selection;
+    FakeSelection m_selection;
     HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
 };
 

@@ -1,31 +1,10 @@
+#include "logcapture.h"
 #include "serial/packetframer.h"
 
 #include <QtTest>
 
 namespace {
 
-// The messages of the serial category, for checking what the framer reports.
-class SerialLogCapture final
-{
-public:
-    SerialLogCapture() { s_lines.clear(); s_previous = qInstallMessageHandler(&SerialLogCapture::handle); }
-    ~SerialLogCapture() { qInstallMessageHandler(s_previous); }
-    Q_DISABLE_COPY_MOVE(SerialLogCapture)
-
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (qstrcmp(context.category, "velmora.serial") == 0)
-            s_lines.append(message);
-        else
-            s_previous(type, context, message);
-    }
-
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -154,7 +133,7 @@ void TestPacketFramer::packetIsEmittedWhenItsEndByteArrives()
 
 void TestPacketFramer::oversizedPacketIsReportedOnce()
 {
-    SerialLogCapture log;
+    LogCapture log("velmora.serial");
     PacketFramer framer;
     const QByteArray flood = QByteArray("\x01") + QByteArray(4 * PacketFramer::kMaxPacketSize, 'n');
     for (const QByteArray &piece : piecesOf(flood, 512))

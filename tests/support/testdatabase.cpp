@@ -86,14 +86,22 @@ bool clear()
         "competitions CASCADE"));
 }
 
+DatabaseSettings programSettings()
+{
+    DatabaseSettings settings;
+    settings.hostName = QStringLiteral("127.0.0.1");
+    settings.databaseName = QStringLiteral("velmora");
+    settings.userName = QStringLiteral("test");
+    settings.password = QStringLiteral("wirf");
+    settings.port = port();
+    return settings;
+}
+
 bool connectProgram()
 {
     DatabaseConnection *connection = DatabaseConnection::instance();
-    connection->setDatabaseName(QStringLiteral("velmora"));
-    connection->setUserName(QStringLiteral("test"));
-    connection->setPassword(QStringLiteral("wirf"));
-    connection->setPort(port());
-    connection->setHost(QStringLiteral("127.0.0.1"));
+    connection->setSettings(programSettings());
+    connection->open();
     return connection->database().isOpen();
 }
 

@@ -1,9 +1,20 @@
 #pragma once
 
+#include "database/databaseconnection.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+// The start of a suite that runs the program's statements on the cluster:
+// fails plainly when the suite was started without one, then points the
+// program's connection at it. A macro, as the checks end the calling test.
+#define VELMORA_CONNECT_TO_TEST_DATABASE()                                                          \
+    do {                                                                                            \
+        QVERIFY2(TestDatabase::available(), "runs with a test database cluster only");              \
+        QVERIFY(TestDatabase::connectProgram());                                                    \
+    } while (false)
 
 // The throwaway cluster that scripts/with-test-db.sh starts for a test.
 namespace TestDatabase {
@@ -23,6 +34,10 @@ QVariant scalar(const QString &sql);
 QStringList rows(const QString &sql);
 // Empties every table of the competition database.
 bool clear();
+
+// The one way a test points the program at the test cluster: these settings,
+// given to a DatabaseConnection or to a Bridge (Bridge::chooseServerSettings).
+DatabaseSettings programSettings();
 
 // Points the program's DatabaseConnection at the test cluster and opens it;
 // true when the connection is open.

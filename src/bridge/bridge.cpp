@@ -1,0 +1,276 @@
+#include "bridge.h"
+
+#include "bridgeworker.h"
+#include "discovery/discoveryprotocol.h"
+#include "discovery/pulserelay.h"
+#include "discovery/serverdiscovery.h"
+#include "protocol/hytekengine.h"
+#include "serial/serialcomthread.h"
+#include "serial/serialportlistmodel.h"
+
+#include <QRandomGenerator>
+#include <QScopedValueRollback>
+#include <QTime>
+
+Bridge::Bridge(QObject *parent)
+    : QObject(parent)
+    , m_discoveryExponent(drawDiscoveryExponent())
+{
+    qRegisterMetaType<QMap<int, QString>>();
+    m_relay = new PulseRelay(this);
+    m_discovery = new ServerDiscovery(m_discoveryExponent, m_relay, this);
+    connect(m_discovery, &ServerDiscovery::serverAnswered, this, &Bridge::onServerAnswered);
+    m_serversModel.setServerTable(&m_serverTable);
+
+    m_serial = new SerialComThread(this);
+    connect(m_serial, &SerialComThread::serial_port_opened, this, &Bridge::onSerialPortOpened);
+    m_serial->start(QThread::InheritPriority);
+
+    startWorkers();
+}
+
+Bridge::~Bridge()
+{
+    // The line first: no request may reach an engine that is going away.
+    delete m_serial;
+    m_serial = nullptr;
+    stopWorkers();
+}
+
+// One value per run, from 1 to 6, seeded by the seconds since midnight.
+int Bridge::drawDiscoveryExponent()
+{
+    const int secondsSinceMidnight = QTime(0, 0, 0, 0).secsTo(QTime::currentTime());
+    QRandomGenerator generator(static_cast<quint32>(secondsSinceMidnight));
+    return static_cast<int>(generator.generate() % 6) + 1;
+}
+
+namespace {
+
+// The worker is deleted on its own thread once the loop has ended, so its
+// connection is closed by the thread that opened it.
+void moveToOwnThread(QObject *worker, QThread &thread, const QString &name)
+{
+    thread.setObjectName(name);
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+}
+
+// Waits on one thread: requests still queued are dropped with its loop; the
+// attempt or statement under way ends within the connection's time-outs.
+void endThread(QThread &thread)
+{
+    thread.quit();
+    thread.wait();
+}
+
+} // namespace
+
+void Bridge::startWorkers()
+{
+    m_engineWorker = new EngineWorker(&m_selection);
+    moveToOwnThread(m_engineWorker, m_engineThread, QStringLiteral("velmora-engine"));
+    // Across threads, so queued: requests wait in the engine's queue, replies
+    // in this thread's, and neither thread waits for the other.
+    connect(m_serial, &SerialComThread::new_packet, this, &Bridge::onPacket);
+    connect(m_engineWorker, &EngineWorker::replies, this, &Bridge::onReply);
+    connect(m_engineWorker->engine(), &HytekEngine::commandHandled, this, &Bridge::commandHandled);
+    connect(m_engineWorker->engine(), &HytekEngine::commandOutcome, &m_activity, &ActivityFeed::onCommandOutcome);
+    connect(m_engineWorker, &EngineWorker::databaseReachable, &m_activity, &ActivityFeed::onDatabaseReachable);
+    connect(m_engineWorker->engine(), &HytekEngine::waitingHeatsChanged, &m_activity,
+            &ActivityFeed::onWaitingHeatsChanged);
+    connect(m_engineWorker->engine(), &HytekEngine::heatStoredLater, &m_activity, &ActivityFeed::onHeatStoredLater);
+    connect(m_engineWorker->engine(), &HytekEngine::resultLineUnmatched, &m_activity,
+            &ActivityFeed::onResultLineUnmatched);
+
+    m_catalogWorker = new CatalogWorker;
+    moveToOwnThread(m_catalogWorker, m_catalogThread, QStringLiteral("velmora-lists"));
+    connect(m_catalogWorker, &CatalogWorker::competitionsLoaded, this, &Bridge::competitionsLoaded);
+    connect(m_catalogWorker, &CatalogWorker::sessionsLoaded, this, &Bridge::sessionsLoaded);
+    connect(m_catalogWorker, &CatalogWorker::databaseReachable, &m_activity, &ActivityFeed::onDatabaseReachable);
+
+    m_engineThread.start();
+    m_catalogThread.start();
+}
+
+void Bridge::stopWorkers()
+{
+    if (!m_engineWorker)
+        return;
+    m_engineWorker->engine()->disconnect(this);
+    m_engineWorker->disconnect(this);
+    m_engineWorker->engine()->disconnect(&m_activity);
+    m_engineWorker->disconnect(&m_activity);
+    m_catalogWorker->disconnect(this);
+    m_catalogWorker->disconnect(&m_activity);
+    // Both at once: the two waits overlap instead of adding up.
+    m_engineThread.quit();
+    m_catalogThread.quit();
+    endThread(m_engineThread);
+    endThread(m_catalogThread);
+    m_engineWorker = nullptr;
+    m_catalogWorker = nullptr;
+}
+
+HytekEngine *Bridge::engine() const
+{
+    return m_engineWorker ? m_engineWorker->engine() : nullptr;
+}
+
+// The engine opens the file on its own thread.
+void Bridge::useResultsJournal(const QString &filePath)
+{
+    if (HytekEngine *hytekEngine = engine())
+        hytekEngine->useJournal(filePath);
+}
+
+void Bridge::handleCommand(const QByteArray &packet)
+{
+    onPacket(packet);
+}
+
+void Bridge::onPacket(const QByteArray &packet)
+{
+    if (!m_engineWorker)
+        return;
+    QMetaObject::invokeMethod(
+        m_engineWorker, [worker = m_engineWorker, packet, line = m_lineNumber] {
+            worker->handleRequest(packet, line);
+        },
+        Qt::QueuedConnection);
+}
+
+// The operator may have switched the line while the request waited on the
+// database: its reply is not for whoever is on the new line.
+void Bridge::onReply(const QByteArray &packet, quint64 lineNumber)
+{
+    if (m_serial && lineNumber == m_lineNumber)
+        m_serial->writePacket(packet);
+}
+
+void Bridge::waitForWorker()
+{
+    if (!m_engineWorker)
+        return;
+    QMetaObject::invokeMethod(m_engineWorker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_catalogWorker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+// --- Serial line -------------------------------------------------------------
+
+QStringList Bridge::portCandidates(const QStringList &firstPorts)
+{
+    QStringList ports = firstPorts;
+    ports += SerialPortListModel::availablePortNames();
+    ports.removeDuplicates();
+    return ports;
+}
+
+void Bridge::openPort(const QString &portName)
+{
+    if (!m_serial)
+        return;
+    m_portName = portName;
+    ++m_lineNumber;
+    const QScopedValueRollback<bool> opening(m_opening, true);
+    m_serial->openPort(portName, SerialComThread::kDefaultBaudRate);
+}
+
+bool Bridge::isPortOpen() const
+{
+    return m_serial && m_serial->isPortOpen();
+}
+
+void Bridge::onSerialPortOpened(bool open)
+{
+    m_activity.onSerialPortOpened(m_portName, open);
+    if (open)
+        Q_EMIT portOpened(m_portName);
+    else if (m_opening)
+        Q_EMIT portFailed(m_portName);
+    else
+        Q_EMIT portLost(m_portName);
+}
+
+// --- Database servers ----------------------------------------------------------
+
+void Bridge::startServerDiscovery()
+{
+    m_discovery->startServerDiscovery();
+}
+
+void Bridge::onServerAnswered(quint32 address, const QString &descriptor)
+{
+    m_serversModel.addServer(address, descriptor);
+    Q_EMIT serverAnswered(address, descriptor);
+}
+
+void Bridge::chooseServer(quint32 address)
+{
+    const ServerLogin login = loginFromDescriptor(m_serversModel.descriptorFor(address));
+    DatabaseSettings settings;
+    settings.hostName = hostText(address);
+    // Every server choice starts from the family's database name.
+    settings.databaseName = QStringLiteral("velmora");
+    settings.userName = login.userName;
+    settings.password = login.password;
+    settings.port = login.port;
+    chooseServerSettings(settings, displayNameFromDescriptor(m_serversModel.descriptorFor(address)));
+    Q_EMIT serverChosen(address);
+}
+
+void Bridge::chooseNamedServer(const NamedServer &server)
+{
+    DatabaseSettings settings;
+    settings.hostName = server.host;
+    settings.port = server.port;
+    settings.userName = server.userName;
+    settings.password = server.password;
+    settings.databaseName = server.databaseName;
+    chooseServerSettings(settings, server.displayName());
+}
+
+void Bridge::chooseServerSettings(const DatabaseSettings &settings, const QString &displayName)
+{
+    m_serverChosen = true;
+    m_activity.onServerChosen(displayName.isEmpty()
+                                  ? NamedServer{settings.hostName, settings.port, {}, {}, {}}.displayName()
+                                  : displayName);
+    // The settings are in place at once; connecting waits on the workers.
+    DatabaseConnection::instance()->setSettings(settings);
+    QMetaObject::invokeMethod(m_engineWorker, [worker = m_engineWorker, settings] {
+        worker->useServer(settings);
+    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_catalogWorker, &CatalogWorker::useServer, Qt::QueuedConnection);
+    // Results that waited for a database may go in now.
+    QMetaObject::invokeMethod(m_engineWorker->engine(), &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+    loadCompetitions();
+}
+
+void Bridge::loadCompetitions()
+{
+    QMetaObject::invokeMethod(m_catalogWorker, &CatalogWorker::loadCompetitions, Qt::QueuedConnection);
+}
+
+void Bridge::loadSessions(int competitionId, const QString &allSessionsText)
+{
+    QMetaObject::invokeMethod(
+        m_catalogWorker, [worker = m_catalogWorker, competitionId, allSessionsText] {
+            worker->loadSessions(competitionId, allSessionsText);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Choice --------------------------------------------------------------------
+
+void Bridge::chooseCompetition(int competitionId)
+{
+    if (competitionId != m_selection.currentCompetitionId())
+        m_selection.setSessionId(0);
+    m_selection.setCompetitionId(competitionId);
+}
+
+void Bridge::chooseSession(int sessionId)
+{
+    m_selection.setSessionId(sessionId);
+}

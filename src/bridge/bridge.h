@@ -1,0 +1,141 @@
+#pragma once
+
+#include "activity/activityfeed.h"
+#include "bridgeselection.h"
+#include "database/databaseconnection.h"
+#include "discovery/serverslistmodel.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class CatalogWorker;
+class EngineWorker;
+class HytekEngine;
+class PulseRelay;
+class SerialComThread;
+class ServerDiscovery;
+
+// The bridge without any window: the serial line to the timing system, the
+// protocol engine, server discovery with its relay helper, the table of
+// servers that answered and the current choice of competition and session.
+// A front end (the window, or the unattended choice of a service) tells it
+// what was chosen and hears what happened.
+//
+// The engine with its own connection runs on a worker thread, the loading of
+// the competition lists on another; the serial line stays on the thread that
+// made the bridge and talks to the engine by queued signals. So neither the
+// front end's thread nor the framing of the line ever waits on the database,
+// and requests never wait for the lists.
+class Bridge final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Bridge)
+
+public:
+    explicit Bridge(QObject *parent = nullptr);
+    // Closes the serial line, then ends the worker threads and waits for
+    // them: at most for the connection attempt or statement under way.
+    ~Bridge() override;
+
+    // --- Serial line
+    // The ports to offer: the given ones first (devices the system does not
+    // list, such as pseudo-terminals), then the system's, each once.
+    static QStringList portCandidates(const QStringList &firstPorts);
+    // Closes the current port and opens portName at 9600 8N1: portOpened()
+    // or portFailed() before this returns.
+    void openPort(const QString &portName);
+    bool isPortOpen() const;
+    QString portName() const { return m_portName; }
+
+    // --- Database servers
+    // Broadcasts a discovery request; answers become serverAnswered().
+    void startServerDiscovery();
+    int discoveryExponent() const { return m_discoveryExponent; }
+    ServerDiscovery *serverDiscovery() const { return m_discovery; }
+    PulseRelay *pulseRelay() const { return m_relay; }
+    // The servers that answered: address -> descriptor, and the model over it.
+    const QMap<quint32, QString> &serverTable() const { return m_serverTable; }
+    ServersListModel *serversModel() { return &m_serversModel; }
+    // Points both connections at the server with the login of its answer,
+    // then reloads the competitions (competitionsLoaded()).
+    void chooseServer(quint32 address);
+    // The same for a server given by its settings (not found by discovery);
+    // displayName names it to the operator ("host:port" when empty).
+    void chooseServerSettings(const DatabaseSettings &settings, const QString &displayName = {});
+    // A server named on the command line, with its own login and database.
+    void chooseNamedServer(const NamedServer &server);
+    bool isServerChosen() const { return m_serverChosen; }
+
+    // --- Competition and session lists, delivered by signals.
+    void loadCompetitions();
+    // allSessionsText: the text of the all-sessions entry (id 0).
+    void loadSessions(int competitionId, const QString &allSessionsText);
+
+    // --- Choice read by the engine at every command.
+    // A new competition starts on all its sessions.
+    void chooseCompetition(int competitionId);
+    void chooseSession(int sessionId);
+    int competitionId() const { return m_selection.currentCompetitionId(); }
+    int sessionId() const { return m_selection.currentSessionId(); }
+
+    // Keeps every results message in the journal file at filePath, so
+    // results the database cannot take at once are stored later.
+    void useResultsJournal(const QString &filePath);
+
+    // Hands one request packet to the engine, as the serial line does.
+    void handleCommand(const QByteArray &packet);
+
+    // The engine (on its worker thread; for tests and wiring).
+    HytekEngine *engine() const;
+    // Blocks until both workers have handled everything queued before the call.
+    void waitForWorker();
+
+    // What the bridge did and how it stands, for the operator (a window's
+    // activity list, or log lines without one).
+    ActivityFeed *activityFeed() { return &m_activity; }
+
+Q_SIGNALS:
+    void serverAnswered(quint32 address, const QString &descriptor);
+    void serverChosen(quint32 address);
+    void competitionsLoaded(const QMap<int, QString> &competitions);
+    // competitionId: the competition they were loaded for.
+    void sessionsLoaded(int competitionId, const QMap<int, QString> &sessions);
+    void portOpened(const QString &portName);
+    void portFailed(const QString &portName);
+    // An open line went away (adapter pulled).
+    void portLost(const QString &portName);
+    // One request of the timing system has been answered (or dropped).
+    void commandHandled(const QString &command);
+
+private:
+    static int drawDiscoveryExponent();
+    void onServerAnswered(quint32 address, const QString &descriptor);
+    void onSerialPortOpened(bool open);
+    void onPacket(const QByteArray &packet);
+    void onReply(const QByteArray &packet, quint64 lineNumber);
+    void startWorkers();
+    void stopWorkers();
+
+    const int m_discoveryExponent;
+    PulseRelay *m_relay = nullptr;          // child
+    ServerDiscovery *m_discovery = nullptr; // child
+    QMap<quint32, QString> m_serverTable;
+    ServersListModel m_serversModel;
+    bool m_serverChosen = false;
+
+    SerialComThread *m_serial = nullptr;    // child; lives on this thread
+    QString m_portName;
+    bool m_opening = false;
+    // Counts the opens: a reply goes out only on the line its request came in on.
+    quint64 m_lineNumber = 0;
+
+    BridgeSelection m_selection;
+    ActivityFeed m_activity;
+    QThread m_engineThread;
+    EngineWorker *m_engineWorker = nullptr;   // lives and dies on m_engineThread
+    QThread m_catalogThread;
+    CatalogWorker *m_catalogWorker = nullptr; // lives and dies on m_catalogThread
+};

@@ -1,0 +1,69 @@
+#include "bridgeworker.h"
+
+#include "database/competitioncatalog.h"
+
+#include <QAtomicInteger>
+
+namespace {
+
+// Each engine registers a connection of its own: two bridges in one process
+// (tests) must not share one.
+QString freshConnectionName()
+{
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("velmora-engine-%1").arg(QString::number(counter.fetchAndAddRelaxed(1) + 1));
+}
+
+} // namespace
+
+EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *parent)
+    : QObject(parent)
+    , m_connection(freshConnectionName())
+    , m_engine(selection, &m_connection, this)
+{
+    m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
+    connect(&m_engine, &HytekEngine::replyPacket, this,
+            [this](const QByteArray &packet) { Q_EMIT replies(packet, m_lineNumber); });
+}
+
+void EngineWorker::handleRequest(const QByteArray &packet, quint64 lineNumber)
+{
+    m_lineNumber = lineNumber;
+    m_engine.onHytekCommand(packet);
+}
+
+// Not opened here: a server that does not answer would hold up this thread
+// for a connection attempt that no request may need.
+void EngineWorker::useServer(const DatabaseSettings &settings)
+{
+    m_connection.setSettings(settings);
+    m_connection.reset();
+}
+
+CatalogWorker::CatalogWorker(QObject *parent)
+    : QObject(parent)
+{
+    DatabaseConnection::instance()->setReachabilityListener(
+        [this](bool reachable) { Q_EMIT databaseReachable(reachable); });
+}
+
+// The process-wide connection outlives the worker.
+CatalogWorker::~CatalogWorker()
+{
+    DatabaseConnection::instance()->setReachabilityListener({});
+}
+
+void CatalogWorker::useServer()
+{
+    DatabaseConnection::instance()->reset();
+}
+
+void CatalogWorker::loadCompetitions()
+{
+    Q_EMIT competitionsLoaded(CompetitionCatalog::loadCompetitions());
+}
+
+void CatalogWorker::loadSessions(int competitionId, const QString &allSessionsText)
+{
+    Q_EMIT sessionsLoaded(competitionId, CompetitionCatalog::loadSessions(competitionId, allSessionsText));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "database/databaseconnection.h"
+#include "protocol/hytekengine.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class CompetitionSelection;
+
+// The protocol engine with a database connection of its own, on a thread of
+// its own: requests wait on the database there and nowhere else. Lives on
+// that thread from just after its construction until it is deleted there.
+class EngineWorker final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EngineWorker)
+
+public:
+    explicit EngineWorker(const CompetitionSelection *selection, QObject *parent = nullptr);
+
+    HytekEngine *engine() { return &m_engine; }
+
+    // The next request connects afresh to the server of these settings.
+    void useServer(const DatabaseSettings &settings);
+
+    // Handles one request that came in on the line opened `lineNumber`-th;
+    // its replies leave as replies() with that number.
+    void handleRequest(const QByteArray &packet, quint64 lineNumber);
+
+Q_SIGNALS:
+    void replies(const QByteArray &packet, quint64 lineNumber);
+    // The engine's connection opened after a failure, or failed after a success.
+    void databaseReachable(bool reachable);
+
+private:
+    DatabaseConnection m_connection;
+    HytekEngine m_engine;
+    quint64 m_lineNumber = 0;
+};
+
+// Loads the competition and session lists through the process-wide
+// connection, on a thread of its own, so that neither the front end nor the
+// requests of the timing system wait for the lists.
+class CatalogWorker final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CatalogWorker)
+
+public:
+    explicit CatalogWorker(QObject *parent = nullptr);
+    ~CatalogWorker() override;
+
+    // The next load connects afresh, with the settings the chooser stored.
+    void useServer();
+    void loadCompetitions();
+    void loadSessions(int competitionId, const QString &allSessionsText);
+
+Q_SIGNALS:
+    void competitionsLoaded(const QMap<int, QString> &competitions);
+    void sessionsLoaded(int competitionId, const QMap<int, QString> &sessions);
+    // The lists' connection opened after a failure, or failed after a success.
+    void databaseReachable(bool reachable);
+};
