@@ -76,6 +76,7 @@ start_program() {
 if [ -n "$headless" ]; then
   # A platform that cannot start here: the service must not need one.
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     "$program" --headless --port "$work/bridge-line" --competition "$headless" \
     --journal "$work/results-journal.sqlite" >"$work/program.log" 2>&1 &
   program_pid=$!
