@@ -25,5 +25,22 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# A fresh machine often updates itself in the background: wait for the dpkg
+# lock instead of failing. apt-get update takes the package-list lock, which
+# that option does not cover, so it is tried again for the same while.
+lock_wait=600
+apt_get=($SUDO apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+update_log=$(mktemp)
+trap 'rm -f "$update_log"' EXIT
+for attempt in $(seq $((lock_wait / 10))); do
+  updated=0
+  "${apt_get[@]}" update -q 2>"$update_log" && updated=1
+  cat "$update_log" >&2
+  [ $updated -eq 0 ] || break
+  if [ "$attempt" -eq $((lock_wait / 10)) ] || ! grep -q "Could not get lock" "$update_log"; then
+    exit 1
+  fi
+  echo "install-deps: package lists busy, trying again in 10 s" >&2
+  sleep 10
+done
+"${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"

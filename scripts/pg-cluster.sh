@@ -2,6 +2,10 @@
 # A private, throwaway PostgreSQL cluster in a directory of its own, listening
 # on 127.0.0.1 and on a Unix socket in that directory. Meant to run inside the
 # private network namespace (scripts/with-private-net.sh).
+# As root, the server and psql run as the postgres account. That account may
+# not be able to read the checkout or enter the current folder (a clone in a
+# 0700 home folder): SQL files reach psql on standard input, and every command
+# of the account starts in the cluster's own folder.
 #   scripts/pg-cluster.sh create DIR [PORT]   make and start a cluster with the
 #                                             database "velmora" and db/schema.sql
 #   scripts/pg-cluster.sh load DIR FILE.sql   run an SQL file as the superuser
@@ -13,14 +17,18 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 cmd=${1:?command}
-dir=${2:?directory}
+dir=$(realpath -m "${2:?directory}")
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -n "$pgbin" ] || { echo "pg-cluster: PostgreSQL server is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 
 # The server refuses to run as root: run it as the postgres account then.
 as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    (cd "$dir" && runuser -u postgres -- "$@")
+  else
+    "$@"
+  fi
 }
 
 port_of() { cat "$dir/port"; }
@@ -50,9 +58,9 @@ case "$cmd" in
       --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
     start
     superuser_psql -d postgres -c "CREATE DATABASE velmora"
-    superuser_psql -d velmora -f "$root/db/schema.sql" >/dev/null
+    superuser_psql -d velmora <"$root/db/schema.sql" >/dev/null
     ;;
-  load)    superuser_psql -d velmora -f "${3:?sql file}" >/dev/null ;;
+  load)    superuser_psql -d velmora <"${3:?sql file}" >/dev/null ;;
   psql)    shift 2; superuser_psql -d velmora "$@" ;;
   start)   start ;;
   stop)    stop ;;
