@@ -7,12 +7,14 @@
 #include "packet.h"
 #include "replytexts.h"
 #include "resultsstore.h"
+#include "resultstext.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -32,13 +34,11 @@ constexpr FieldPositions kRemPositions{5, 2, -1, 7};
 constexpr FieldPositions kRflPositions{4, 1, 2, 6};
 constexpr int kMinimumHeaderFields = 7;
 
-// CR is the line end of the format; LF is accepted as well, so CR LF data
-// does not leave a stray LF at the front of every line.
-QStringList splitLines(const QString &data)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
-    return data.split(lineEnd, Qt::SkipEmptyParts);
-}
+} // namespace
+
+namespace ResultsText {
+
+namespace {
 
 bool isDigits(QStringView text)
 {
@@ -51,44 +51,130 @@ bool isDigits(QStringView text)
     return true;
 }
 
+// A number as decimal digits, least significant first. A clock text may hold
+// more digits than any machine number keeps exactly, so its whole seconds are
+// reckoned digit by digit.
+class DecimalDigits
+{
+public:
+    void multiplyBy(int factor)
+    {
+        int carry = 0;
+        for (int &digit : m_digits) {
+            const int value = digit * factor + carry;
+            digit = value % 10;
+            carry = value / 10;
+        }
+        for (; carry != 0; carry /= 10)
+            m_digits.push_back(carry % 10);
+        dropLeadingZeros();
+    }
+
+    void add(QStringView digits)
+    {
+        int carry = 0;
+        std::size_t position = 0;
+        for (qsizetype i = digits.size() - 1; i >= 0 || carry != 0; --i, ++position) {
+            if (position == m_digits.size())
+                m_digits.push_back(0);
+            const int value = m_digits[position] + carry + (i >= 0 ? digits[i].unicode() - u'0' : 0);
+            m_digits[position] = value % 10;
+            carry = value / 10;
+        }
+        dropLeadingZeros();
+    }
+
+    QString text() const
+    {
+        QString text;
+        text.reserve(qsizetype(m_digits.size()));
+        for (auto digit = m_digits.rbegin(); digit != m_digits.rend(); ++digit)
+            text.append(QLatin1Char(char('0' + *digit)));
+        return text;
+    }
+
+private:
+    void dropLeadingZeros()
+    {
+        while (m_digits.size() > 1 && m_digits.back() == 0)
+            m_digits.pop_back();
+    }
+
+    std::vector<int> m_digits{0};
+};
+
 // A clock text such as 1:02:03.4, taken apart into its whole seconds and the
 // digits of its fraction exactly as sent. Pieces that are not plain digits
 // count as 0 (no signs, exponents, "inf" or "nan" reach a stored time).
 struct ClockText
 {
-    double wholeSeconds = 0;
+    QString wholeSeconds;
     QString fractionDigits;
+    bool hasDigits = false; // some piece or the fraction is a number
 };
 
 ClockText splitClockText(const QString &timeText)
 {
     const QStringList parts = timeText.trimmed().split(QLatin1Char('.'), Qt::KeepEmptyParts);
     ClockText clock;
-    if (parts.size() >= 2 && isDigits(parts.last()))
+    if (parts.size() >= 2 && isDigits(parts.last())) {
         clock.fractionDigits = parts.last();
+        clock.hasDigits = true;
+    }
 
+    DecimalDigits seconds;
     const QStringList pieces = parts.first().split(QLatin1Char(':'), Qt::KeepEmptyParts);
     for (const QString &piece : pieces) {
+        seconds.multiplyBy(60);
         const QString digits = piece.trimmed();
-        clock.wholeSeconds = clock.wholeSeconds * 60 + (isDigits(digits) ? digits.toDouble() : 0.0);
+        if (isDigits(digits)) {
+            seconds.add(digits);
+            clock.hasDigits = true;
+        }
     }
-    if (!std::isfinite(clock.wholeSeconds))
-        clock.wholeSeconds = 0;
+    clock.wholeSeconds = seconds.text();
     return clock;
 }
 
-// The time for the database as a decimal text with the digits the timing
-// system sent: 1663.351 stays 1663.351 (a double would round or add noise).
+} // namespace
+
+// CR is the line end of the format; LF is accepted as well, so CR LF data
+// does not leave a stray LF at the front of every line.
+QStringList splitLines(const QString &data)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    return data.split(lineEnd, Qt::SkipEmptyParts);
+}
+
+bool holdsTime(const QString &timeText)
+{
+    return splitClockText(timeText).hasDigits;
+}
+
 QString timeAsDecimalText(const QString &timeText)
 {
     const ClockText clock = splitClockText(timeText);
-    QString text = QString::number(clock.wholeSeconds, 'f', 0);
-    if (!clock.fractionDigits.isEmpty())
-        text += QLatin1Char('.') + clock.fractionDigits;
-    return text;
+    if (!clock.hasDigits)
+        return QString();
+    if (clock.fractionDigits.isEmpty())
+        return clock.wholeSeconds;
+    return clock.wholeSeconds + QLatin1Char('.') + clock.fractionDigits;
 }
 
-// A time given to tenths (10.5, 1:05.3) is of kind PHM, every other PHF.
+double secondsOfTime(const QString &timeText)
+{
+    const ClockText clock = splitClockText(timeText);
+    bool converted = false;
+    const double wholeSeconds = clock.wholeSeconds.toDouble(&converted);
+    const double fraction = clock.fractionDigits.isEmpty()
+        ? 0.0
+        : QString(QStringLiteral("0.") + clock.fractionDigits).toDouble();
+    // A clock beyond what a double holds counts as 0, as any other non-time.
+    if (!converted || !std::isfinite(wholeSeconds))
+        return fraction;
+    return wholeSeconds + fraction;
+}
+
 QString timingKind(const QString &timeText)
 {
     const QStringList parts = timeText.trimmed().split(QLatin1Char('.'), Qt::KeepEmptyParts);
@@ -96,8 +182,6 @@ QString timingKind(const QString &timeText)
     return tenths ? QStringLiteral("PHM") : QStringLiteral("PHF");
 }
 
-// The wind of the heat as a numeric text, or NULL. Photo-finish systems send
-// texts such as "NWI" (no wind information); those must not cost the result.
 QVariant windValue(const QString &windText)
 {
     static const QRegularExpression number(
@@ -109,6 +193,12 @@ QVariant windValue(const QString &windText)
         qCDebug(lcProtocol) << "wind" << windText << "is not a number, results stored without wind";
     return QVariant();
 }
+
+} // namespace ResultsText
+
+using namespace ResultsText;
+
+namespace {
 
 // The participation of the heat whose bib is the number in bibExpression (a
 // text of digits), 0 when there is none. Bibs are text in the database and may
@@ -219,6 +309,25 @@ StoreProgress storeLanesInBatch(StatementRunner &db, int heatId, const HeatResul
 
 } // namespace
 
+namespace {
+
+// A line whose time field holds no time ("DNF", "DNS", "DQ", empty) is not
+// stored: as a time of 0 it would be the best of the heat. It does not fail
+// the heat either, or the timing system would send it again and again.
+bool holdsTimeOrIsReported(const HeatResults &heat, const QStringList &fields, const FieldPositions &positions)
+{
+    const QString timeText = fields.at(positions.time);
+    if (holdsTime(timeText))
+        return true;
+    qCWarning(lcProtocol).nospace()
+        << "results of event " << heat.eventNumber << ", round " << heat.roundNumber << ", heat "
+        << heat.heatNumber << ": bib " << fields.at(positions.bib) << " has no time (" << timeText
+        << "), nothing stored for it";
+    return false;
+}
+
+} // namespace
+
 HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
 {
     HeatResults results;
@@ -237,7 +346,7 @@ HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
     results.wind = windValue(header.at(positions.headerWind));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = HytekPacket::splitFields(lines.at(i));
-        if (fields.size() <= positions.time)
+        if (fields.size() <= positions.time || !holdsTimeOrIsReported(results, fields, positions))
             continue;
         ResultLine line;
         line.bibText = fields.at(positions.bib);
@@ -370,9 +479,5 @@ bool writeResultsNotice(StatementRunner &db, int heatId)
 
 double HytekEngine::parseTimeText(const QString &timeText)
 {
-    const ClockText clock = splitClockText(timeText);
-    const double fraction = clock.fractionDigits.isEmpty()
-        ? 0.0
-        : QString(QStringLiteral("0.") + clock.fractionDigits).toDouble();
-    return clock.wholeSeconds + fraction;
+    return secondsOfTime(timeText);
 }

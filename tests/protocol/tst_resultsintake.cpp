@@ -25,6 +25,8 @@ private Q_SLOTS:
     void rflResultRecordsLane();
     void timeAndTimingKind_data();
     void timeAndTimingKind();
+    void lineWithoutTimeIsReportedNotStored_data();
+    void lineWithoutTimeIsReportedNotStored();
     void wind_data();
     void wind();
     void bibMatching_data();
@@ -236,6 +238,16 @@ void TestResultsIntake::timeAndTimingKind_data()
         << QStringLiteral("10.52") << QStringLiteral("10.52") << QStringLiteral("PHF");
     QTest::newRow("padded time text") << QStringLiteral(" 10.52 ") << QStringLiteral("10.52") << QStringLiteral("PHF");
     QTest::newRow("middle parts ignored") << QStringLiteral("10.5.3") << QStringLiteral("10.3") << QStringLiteral("PHF");
+
+    // Faults found in use: whole seconds went through a double.
+    QTest::newRow("34-digit time keeps every digit")
+        << QStringLiteral("1234567890123456789012345678901234.5")
+        << QStringLiteral("1234567890123456789012345678901234.5") << QStringLiteral("PHM");
+    QTest::newRow("minutes beyond a double's digits are reckoned exactly")
+        << QStringLiteral("123456789012345678901:00.01")
+        << QStringLiteral("7407407340740740734060.01") << QStringLiteral("PHF");
+    QTest::newRow("leading zeros are dropped from whole seconds")
+        << QStringLiteral("00:07.25") << QStringLiteral("7.25") << QStringLiteral("PHF");
 }
 
 void TestResultsIntake::timeAndTimingKind()
@@ -247,6 +259,44 @@ void TestResultsIntake::timeAndTimingKind()
     QVERIFY(m_engine.storeResults(joinedByCr({kRemHeader, remLine(QStringLiteral("123"), timeText)}), false));
     QCOMPARE(storedResults(),
              QStringList{resultRow(m_meeting.bib123, storedTime, QStringLiteral("0.8"), kind)});
+}
+
+void TestResultsIntake::lineWithoutTimeIsReportedNotStored_data()
+{
+    QTest::addColumn<QString>("timeText");
+    QTest::addColumn<bool>("fromFinishLynx");
+
+    QTest::newRow("DNF") << QStringLiteral("DNF") << false;
+    QTest::newRow("DNS") << QStringLiteral("DNS") << false;
+    QTest::newRow("DQ") << QStringLiteral("DQ") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("spaces") << QStringLiteral("   ") << false;
+    QTest::newRow("letters and a dot") << QStringLiteral("DQ.") << false;
+    QTest::newRow("RFL DNF") << QStringLiteral("DNF") << true;
+    QTest::newRow("RFL empty") << QString() << true;
+}
+
+void TestResultsIntake::lineWithoutTimeIsReportedNotStored()
+{
+    QFETCH(QString, timeText);
+    QFETCH(bool, fromFinishLynx);
+
+    // The runner who did not finish must not get the best time of the heat;
+    // the runner who did keeps his, and the heat is not refused for it.
+    const QString data = fromFinishLynx
+        ? joinedByCr({kRflHeader, rflLine(QStringLiteral("45"), QStringLiteral("5"), timeText),
+                      rflLine(QStringLiteral("123"), QStringLiteral("4"), QStringLiteral("10.52"))})
+        : joinedByCr({kRemHeader, remLine(QStringLiteral("45"), timeText),
+                      remLine(QStringLiteral("123"), QStringLiteral("10.52"))});
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^results of event 3, round 1, heat 2: "
+                                                           "bib \"45\" has no time")));
+    QVERIFY(m_engine.storeResults(data, fromFinishLynx));
+
+    QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib123, QStringLiteral("10.52"),
+                                                    QStringLiteral("0.8"), QStringLiteral("PHF"))});
+    QCOMPARE(heatLog(), QStringList{QStringLiteral("%1|hytek emulator").arg(QString::number(m_meeting.bib123))});
+    QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
 }
 
 void TestResultsIntake::wind_data()
@@ -595,14 +645,15 @@ void TestResultsIntake::badDataNeverCrashes_data()
     QTest::newRow("commas only") << QStringLiteral(",,,,,,,\r,,,,,,,,") << false << false << 0 << 0 << heatNotFound;
     QTest::newRow("header without line end then garbage")
         << QStringLiteral("3,1,2,x,x,x,x\x01\x02") << false << false << 0 << 0 << QString();
-    QTest::newRow("time without digits is stored as 0")
-        << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("DNF"))}) << false << true << 1 << 1
-        << QString();
+    const QString noTime = QStringLiteral("has no time");
+    QTest::newRow("time without digits is not stored")
+        << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("DNF"))}) << false << true << 0 << 1
+        << noTime;
     QTest::newRow("empty time") << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QString())}) << false
-                                << true << 1 << 1 << QString();
+                                << true << 0 << 1 << noTime;
     QTest::newRow("time of colons and dots")
-        << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral(":.:.:"))}) << false << true << 1
-        << 1 << QString();
+        << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral(":.:.:"))}) << false << true << 0
+        << 1 << noTime;
     QTest::newRow("time of forty digits")
         << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QString(40, QLatin1Char('9')) + QStringLiteral(".5"))})
         << false << true << 1 << 1 << QString();
