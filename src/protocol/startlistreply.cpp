@@ -46,6 +46,8 @@ bool isSignificantRoundName(const QString &roundName)
     return !roundName.isEmpty() && roundName != QLatin1String("*");
 }
 
+// The request's fourth field is echoed as the signed number it was sent as;
+// only the heat numbers are written as unsigned values.
 QString slrHeader(int eventSeqno, int roundSeqno, int heatSeqno, int requestField,
                   const QString &roundName)
 {
@@ -54,7 +56,7 @@ QString slrHeader(int eventSeqno, int roundSeqno, int heatSeqno, int requestFiel
         : QString();
     return QStringLiteral("%1,%2,%3,%4,%5 heat %3\r")
         .arg(unsignedText(eventSeqno), unsignedText(roundSeqno), unsignedText(heatSeqno),
-             unsignedText(requestField), suffix);
+             QString::number(requestField), suffix);
 }
 
 QString srpHeader(int eventSeqno, int roundSeqno, int heatSeqno, const QString &eventName,

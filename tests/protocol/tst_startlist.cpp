@@ -28,6 +28,7 @@ private Q_SLOTS:
     void missingValuesReadAsEmptyOrZero();
     void dispatcherSendsStartLists_data();
     void dispatcherSendsStartLists();
+    void framingBytesInDatabaseTextBecomeSpaces();
     void databaseGoneReadsAsNothingFound();
 
 private:
@@ -149,8 +150,10 @@ void TestStartList::startList_data()
         << 4 << 1 << 3 << 7 << false << QStringLiteral("4,1,3,7, Semi-Final heat 3\r");
     QTest::newRow("SRP: heat whose participation has no first person is the header alone")
         << 4 << 1 << 3 << 0 << true << QStringLiteral("4,1,3,4x100-m Semi-Final heat 3\r");
-    QTest::newRow("SLR: negative request field written as unsigned 32-bit")
-        << 3 << 3 << 2 << -1 << false << QStringLiteral("3,3,2,4294967295, heat 2\r");
+    QTest::newRow("SLR: negative request field stays signed")
+        << 3 << 3 << 2 << -1 << false << QStringLiteral("3,3,2,-1, heat 2\r");
+    QTest::newRow("SLR: smallest request field stays signed")
+        << 3 << 3 << 2 << int(-2147483648LL) << false << QStringLiteral("3,3,2,-2147483648, heat 2\r");
 
     QTest::newRow("event only in another competition") << 9 << 1 << 1 << 0 << false << nok;
     QTest::newRow("round that does not exist") << 3 << 5 << 2 << 0 << false << nok;
@@ -339,6 +342,45 @@ void TestStartList::dispatcherSendsStartLists()
     QFETCH(QByteArray, reply);
 
     QCOMPARE(repliesTo(m_engine, request), QList<QByteArray>{reply});
+}
+
+void TestStartList::framingBytesInDatabaseTextBecomeSpaces()
+{
+    // Text typed elsewhere may hold anything; in a reply the bytes that frame
+    // a packet or end a line would cut it short or split it at the timing system.
+    QSqlQuery update(TestDatabase::fixture());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE athletes SET lastname = ?, firstname = ? WHERE id = 1")));
+    update.addBindValue(QStringLiteral("L\x01x"));
+    update.addBindValue(QStringLiteral("F\r\ny"));
+    QVERIFY(update.exec());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE teams SET name = ? WHERE id = 1")));
+    update.addBindValue(QStringLiteral("T\x04"));
+    QVERIFY(update.exec());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE events SET name = ? WHERE id = 10")));
+    update.addBindValue(QStringLiteral("100\x02m"));
+    QVERIFY(update.exec());
+    QVERIFY(update.prepare(QStringLiteral("UPDATE rounds SET name = ? WHERE id = 20")));
+    update.addBindValue(QStringLiteral("Fi\x03nal"));
+    QVERIFY(update.exec());
+
+    const struct
+    {
+        QByteArray request;
+        QByteArray data;
+    } exchanges[] = {
+        {requestPacket("SLM", "3,1,2,7,"), QByteArray("3,1,2,7, Fi nal heat 2\r4,123,L x F  y,1990,T \r")},
+        {requestPacket("SRQ", "3,1,2,x"), QByteArray("3,1,2,100 m Fi nal heat 2\r,123,4,L x,F  y,T  (1990),5512\r")},
+        {requestPacket("IDM", "123,"), QByteArray("123,M,L x,F  y,1990,T \r")},
+    };
+    for (const auto &exchange : exchanges) {
+        const QList<QByteArray> replies = repliesTo(m_engine, exchange.request);
+        QCOMPARE(replies.size(), 1);
+        const QByteArray &reply = replies.first();
+        QCOMPARE(replyData(reply), exchange.data);
+        QCOMPARE(reply.count('\x01'), 1);
+        QCOMPARE(reply.count('\x02'), 1);
+        QCOMPARE(reply.count('\x04'), 1);
+    }
 }
 
 void TestStartList::databaseGoneReadsAsNothingFound()
