@@ -98,10 +98,15 @@ void ServerDiscovery::processPendingDatagrams()
         const std::optional<QString> descriptor = descriptorFromAnswer(datagram.data());
         if (!descriptor)
             continue;
+        // The login goes to the sender's IPv4 address: a sender without one
+        // would be listed as 0.0.0.0, which reaches this machine instead.
         bool isIPv4 = false;
-        quint32 address = datagram.senderAddress().toIPv4Address(&isIPv4);
-        if (!isIPv4)
-            address = 0;
+        const quint32 address = datagram.senderAddress().toIPv4Address(&isIPv4);
+        if (!isIPv4 || address == 0) {
+            qCDebug(lcDiscovery) << "answer from" << datagram.senderAddress()
+                                 << "ignored: the sender has no IPv4 address";
+            continue;
+        }
         Q_EMIT serverAnswered(address, *descriptor);
     }
 }

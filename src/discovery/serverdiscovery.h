@@ -46,7 +46,8 @@ public Q_SLOTS:
     void onFreeSocket();
 
 Q_SIGNALS:
-    // address: the sender's IPv4 address (0 when it has no IPv4 form).
+    // address: the sender's IPv4 address. Answers from senders without an
+    // IPv4 form are dropped.
     void serverAnswered(quint32 address, const QString &descriptor);
 
 private:

@@ -72,7 +72,7 @@ private Q_SLOTS:
     void serversListedByAddress();
     void junkDatagramsAreIgnored_data();
     void junkDatagramsAreIgnored();
-    void answerFromIPv6SenderStoredUnderZero();
+    void answerFromIPv6SenderIgnored();
     void answerAfterTheWindowIsNotRead();
     void secondStartKeepsItsOwnFullWindow();
     void newStartFromInsideAnAnswerHandler();
@@ -289,7 +289,7 @@ void TestServerDiscovery::junkDatagramsAreIgnored()
     QCOMPARE(displayNameFromDescriptor(answered.at(0).at(1).toString()), QStringLiteral("Halle"));
 }
 
-void TestServerDiscovery::answerFromIPv6SenderStoredUnderZero()
+void TestServerDiscovery::answerFromIPv6SenderIgnored()
 {
     ServerDiscovery discovery(2, nullptr);
     discovery.setListeningWindow(3000);
@@ -299,9 +299,13 @@ void TestServerDiscovery::answerFromIPv6SenderStoredUnderZero()
     const QHostAddress ipv6Loopback(QHostAddress::LocalHostIPv6);
     if (!sendDatagram(validAnswer(QStringLiteral("six")), ipv6Loopback, ipv6Loopback, kDiscoveryAnswerPort))
         QSKIP("this system has no IPv6 loopback");
+    // An IPv4 answer right after shows the IPv6 one was read and dropped, not late.
+    QVERIFY(sendDatagram(validAnswer(QStringLiteral("four")), loopbackHost(9), kLoopback, kDiscoveryAnswerPort));
     QVERIFY(answered.wait(3000));
-    QCOMPARE(answered.at(0).at(0).value<quint32>(), quint32(0));
-    QCOMPARE(displayNameFromDescriptor(answered.at(0).at(1).toString()), QStringLiteral("six"));
+    QTest::qWait(200);
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(answered.at(0).at(0).value<quint32>(), kLoopbackAddress + 8);
+    QCOMPARE(displayNameFromDescriptor(answered.at(0).at(1).toString()), QStringLiteral("four"));
 }
 
 void TestServerDiscovery::answerAfterTheWindowIsNotRead()
