@@ -9,7 +9,10 @@
 
 SerialComThread::SerialComThread(QObject *parent)
     : QThread(parent)
+    , reopenTimer(new QTimer(this))
 {
+    reopenTimer->setInterval(kReopenIntervalMs);
+    connect(reopenTimer, &QTimer::timeout, this, &SerialComThread::reopenIfBack);
 }
 
 SerialComThread::~SerialComThread()
@@ -33,6 +36,7 @@ void SerialComThread::run()
 void SerialComThread::openPort(const QString &portName, qint32 baudRate)
 {
     releasePort();
+    lineBaudRate = baudRate;
     // The rest of a packet from the old line must not be completed by bytes
     // of the new one.
     framer.reset();
@@ -45,18 +49,24 @@ void SerialComThread::openPort(const QString &portName, qint32 baudRate)
         Q_EMIT serial_port_opened(false);
         return;
     }
-    port->setBaudRate(baudRate);
-    port->setParity(QSerialPort::NoParity);
-    port->setDataBits(QSerialPort::Data8);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    port->setStopBits(QSerialPort::OneStop);
+    applyLineSettings();
     connect(port, &QSerialPort::readyRead, this, &SerialComThread::onReadyRead);
     connect(port, &QSerialPort::errorOccurred, this, &SerialComThread::onPortError);
     Q_EMIT serial_port_opened(true);
 }
 
+void SerialComThread::applyLineSettings()
+{
+    port->setBaudRate(lineBaudRate);
+    port->setParity(QSerialPort::NoParity);
+    port->setDataBits(QSerialPort::Data8);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    port->setStopBits(QSerialPort::OneStop);
+}
+
 void SerialComThread::releasePort()
 {
+    reopenTimer->stop();
     if (!port)
         return;
     disconnect(port, nullptr, this, nullptr);
@@ -86,6 +96,25 @@ void SerialComThread::closeIfHungUp()
     qCWarning(lcSerial) << "serial line" << port->portName() << "hung up; port closed";
     port->close();
     Q_EMIT serial_port_opened(false);
+    // A pulled USB adapter is usually plugged in again: nobody has to choose
+    // the port anew for that.
+    reopenTimer->start();
+}
+
+void SerialComThread::reopenIfBack()
+{
+    if (!port || port->isOpen()) {
+        reopenTimer->stop();
+        return;
+    }
+    if (!port->open(QIODevice::ReadWrite))
+        return;
+    reopenTimer->stop();
+    // Half a packet from before the hang-up must not be completed now.
+    framer.reset();
+    applyLineSettings();
+    qCWarning(lcSerial) << "serial line" << port->portName() << "is back; port reopened";
+    Q_EMIT serial_port_opened(true);
 }
 
 void SerialComThread::writePacket(const QByteArray &bytes)

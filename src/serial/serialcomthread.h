@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 class QSerialPort;
 
@@ -24,10 +25,16 @@ public:
     // Ends the idle loop and waits for it, then closes the port.
     ~SerialComThread() override;
 
+    // Between two looks for a line that hung up.
+    static constexpr int kReopenIntervalMs = 2000;
+
     // Closes the current port, if any, and opens portName (a name such as
     // "ttyS0" or a full device path) at 8 data bits, no parity, 1 stop bit, no
     // flow control. Emits serial_port_opened exactly once. A line that hangs up
-    // later (adapter pulled) is closed and reported with serial_port_opened(false).
+    // later (adapter pulled) is closed and reported with serial_port_opened(false);
+    // the same device is then looked for every kReopenIntervalMs and reopened
+    // when it is back (adapter plugged in again), reported with
+    // serial_port_opened(true).
     void openPort(const QString &portName, qint32 baudRate);
 
     // Puts bytes on the line when a port is open; otherwise drops them.
@@ -50,7 +57,12 @@ private:
     void releasePort();
     void onPortError();
     void closeIfHungUp();
+    void applyLineSettings();
+    void reopenIfBack();
 
     QSerialPort *port = nullptr; // owned, no parent object
     PacketFramer framer;
+    qint32 lineBaudRate = kDefaultBaudRate;
+    // A child, so it moves along should this object move to another thread.
+    QTimer *reopenTimer = nullptr;
 };

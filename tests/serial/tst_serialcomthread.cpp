@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -92,6 +95,7 @@ private Q_SLOTS:
     void partialPacketDoesNotCarryOverToTheNewPort();
     void portInUseCannotBeOpened();
     void lineThatHangsUpIsClosedAndReported();
+    void replugLineIsReopenedByItself();
     void destroyingStopsTheThread_data();
     void destroyingStopsTheThread();
 };
@@ -377,6 +381,146 @@ void TestSerialComThread::lineThatHangsUpIsClosedAndReported()
     const QByteArray reply("\x01WHR\x02" "again\x04");
     thread.writePacket(reply);
     QCOMPARE(readLine(replacement, kWaitMs, reply), reply);
+}
+
+namespace {
+
+// A serial line made by socat: two pseudo-terminals joined, reached through
+// links that exist only while socat runs. Ending socat is pulling the
+// adapter; starting it again is plugging it back in.
+class SocatLine final
+{
+public:
+    explicit SocatLine(const QString &dir)
+        : programLink(dir + QStringLiteral("/program-line")), timingLink(dir + QStringLiteral("/timing-line"))
+    {
+    }
+    ~SocatLine() { unplug(); }
+    Q_DISABLE_COPY_MOVE(SocatLine)
+
+    bool plug()
+    {
+        m_socat.start(QStringLiteral("socat"),
+                      {QStringLiteral("pty,raw,echo=0,link=%1").arg(programLink),
+                       QStringLiteral("pty,raw,echo=0,link=%1").arg(timingLink)});
+        if (!m_socat.waitForStarted(kWaitMs))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kWaitMs) {
+            if (QFileInfo::exists(programLink) && QFileInfo::exists(timingLink))
+                return true;
+            QTest::qSleep(10);
+        }
+        return false;
+    }
+
+    void unplug()
+    {
+        if (m_socat.state() == QProcess::NotRunning)
+            return;
+        m_socat.terminate();
+        m_socat.waitForFinished(kWaitMs);
+    }
+
+    const QString programLink;
+    const QString timingLink;
+
+private:
+    QProcess m_socat;
+};
+
+// The far end of the line, opened raw as the timing system would.
+class FarEnd final
+{
+public:
+    explicit FarEnd(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+    }
+    ~FarEnd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(FarEnd)
+
+    bool isValid() const { return m_fd >= 0; }
+    bool write(const QByteArray &bytes) { return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
+    QByteArray readUntil(const QByteArray &until, int timeoutMs)
+    {
+        QByteArray received;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs && !received.endsWith(until)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            char buffer[256];
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got > 0)
+                received.append(buffer, got);
+        }
+        return received;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+void TestSerialComThread::replugLineIsReopenedByItself()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        QSKIP("socat is not installed (scripts/install-deps.sh)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SocatLine line(dir.path());
+    QVERIFY(line.plug());
+
+    SerialComThread thread;
+    QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
+    QSignalSpy packets(&thread, &SerialComThread::new_packet);
+    thread.openPort(line.programLink, SerialComThread::kDefaultBaudRate);
+    QVERIFY(thread.isPortOpen());
+
+    {
+        FarEnd timing(line.timingLink);
+        QVERIFY(timing.isValid());
+        // Half a packet before the adapter is pulled must not join the next one.
+        QVERIFY(timing.write(QByteArray("\x01SLM\x02" "3,1")));
+        QTest::qWait(200);
+    }
+    line.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, kWaitMs);
+    QCOMPARE(opened.at(1).at(0).toBool(), false);
+    QVERIFY(!thread.isPortOpen());
+
+    // Unplugged for a while: looking for it does not report again.
+    QTest::qWait(SerialComThread::kReopenIntervalMs + 500);
+    QCOMPARE(opened.count(), 2);
+
+    QVERIFY(line.plug());
+    QElapsedTimer sincePlugged;
+    sincePlugged.start();
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 3, SerialComThread::kReopenIntervalMs + kWaitMs);
+    const qint64 recoveryMs = sincePlugged.elapsed();
+    qInfo("line back %lld ms after it was plugged in again", static_cast<long long>(recoveryMs));
+    QCOMPARE(opened.at(2).at(0).toBool(), true);
+    QVERIFY(thread.isPortOpen());
+    QVERIFY2(recoveryMs <= SerialComThread::kReopenIntervalMs + 1000, qPrintable(QString::number(recoveryMs)));
+
+    // The line works both ways again, and the old half packet is gone.
+    FarEnd timing(line.timingLink);
+    QVERIFY(timing.isValid());
+    QVERIFY(timing.write(QByteArray(",2,7,\x04")));
+    QVERIFY(timing.write(QByteArray("\x01WHM\x02\x04")));
+    QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, kWaitMs);
+    QTest::qWait(100);
+    QCOMPARE(packets.count(), 1);
+    QCOMPARE(packets.at(0).at(0).toByteArray(), QByteArray("\x01WHM\x02\x04"));
+    const QByteArray reply("\x01WHR\x02" "back\x04");
+    thread.writePacket(reply);
+    QCOMPARE(timing.readUntil(reply, kWaitMs), reply);
 }
 
 void TestSerialComThread::destroyingStopsTheThread_data()
