@@ -102,12 +102,11 @@ void DatabaseConnection::open()
     // Keepalives notice a server that vanished while the connection was idle.
     m_database.setConnectOptions(
         QStringLiteral("connect_timeout=%1;tcp_user_timeout=%2;keepalives=1;"
-                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
-                       "options='-cstatement_timeout=%3'")
-            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs),
-                 QString::number(kStatementTimeoutMs)));
+                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3")
+            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs)));
     if (m_database.open()) {
         m_sinceFailedOpen.invalidate();
+        setStatementTimeout();
         reportReachable(true);
         return;
     }
@@ -133,6 +132,17 @@ void DatabaseConnection::reset()
         m_database.close();
     m_sinceFailedOpen.invalidate();
     m_reportedReachable.reset();
+}
+
+// Set once the connection is open rather than as a start-up "options"
+// parameter, which connection poolers in front of a server refuse.
+void DatabaseConnection::setStatementTimeout()
+{
+    QSqlQuery set(m_database);
+    set.prepare(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"));
+    set.addBindValue(QString::number(kStatementTimeoutMs));
+    if (!set.exec())
+        qCDebug(lcDatabase) << "statement time-out not set:" << set.lastError().text();
 }
 
 QSqlDatabase DatabaseConnection::database()

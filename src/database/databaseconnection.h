@@ -123,6 +123,7 @@ private:
     // Asks the server, for an error that does not say whether it is there.
     bool connectionIsAlive();
     void reportReachable(bool reachable);
+    void setStatementTimeout();
 
     const QString m_connectionName;
     QSqlDatabase m_database;

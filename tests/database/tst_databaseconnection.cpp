@@ -42,6 +42,7 @@ private Q_SLOTS:
     void unreachableServerCostsOneTimeoutPerCommand();
     void statementBlockedByAnotherProgramGivesUp();
     void stalledConnectionGivesUpInsteadOfHanging();
+    void statementTimeoutIsSetAfterOpeningNotAtStartUp();
 
 private:
     static int backendPid();
@@ -414,6 +415,88 @@ void TestDatabaseConnection::stalledConnectionGivesUpInsteadOfHanging()
     length = sizeof keepAlive;
     QCOMPARE(getsockopt(found, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length), 0);
     QCOMPARE(keepAlive, 1);
+}
+
+namespace {
+
+// The start-up parameters a client sends, read by a listener that plays the
+// first step of a server (or of a connection pooler in front of one) and
+// then hangs up. Encryption requests are declined so the plain start-up follows.
+QStringList startUpParameterNames(int listener)
+{
+    QStringList names;
+    const int client = ::accept(listener, nullptr, nullptr);
+    if (client < 0)
+        return names;
+    auto readFully = [client](char *into, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(client, into + done, size - done);
+            if (got <= 0)
+                return false;
+            done += size_t(got);
+        }
+        return true;
+    };
+    for (int round = 0; round < 4; ++round) {
+        quint32 length = 0;
+        if (!readFully(reinterpret_cast<char *>(&length), sizeof length))
+            break;
+        length = ntohl(length);
+        if (length < 8 || length > 10000)
+            break;
+        QByteArray body(qsizetype(length - 4), '\0');
+        if (!readFully(body.data(), size_t(body.size())))
+            break;
+        const quint32 code = ntohl(*reinterpret_cast<const quint32 *>(body.constData()));
+        if (code == 80877103 || code == 80877104) { // SSLRequest, GSSENCRequest
+            if (::write(client, "N", 1) != 1)
+                break;
+            continue;
+        }
+        const QList<QByteArray> parts = body.mid(4).split('\0');
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+            if (!parts.at(i).isEmpty())
+                names << QString::fromLatin1(parts.at(i));
+        }
+        break;
+    }
+    ::close(client);
+    return names;
+}
+
+} // namespace
+
+void TestDatabaseConnection::statementTimeoutIsSetAfterOpeningNotAtStartUp()
+{
+    // Connection poolers refuse a start-up "options" parameter, so the time-out
+    // must not travel there.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 1), 0);
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+
+    QStringList names;
+    std::thread server([&names, listener] { names = startUpParameterNames(listener); });
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    connection->setPort(ntohs(address.sin_port));
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    server.join();
+    ::close(listener);
+
+    QVERIFY2(names.contains(QStringLiteral("user")), qPrintable(names.join(QLatin1Char(' '))));
+    QVERIFY2(!names.contains(QStringLiteral("options")), qPrintable(names.join(QLatin1Char(' '))));
+
+    // Against the real server the time-out is in force, also after a reconnect.
+    pointAtTestServer();
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    QCOMPARE(connection->run(QStringLiteral("SELECT current_setting('statement_timeout')")).value(0, 0).toString(),
+             QStringLiteral("%1s").arg(DatabaseConnection::kStatementTimeoutMs / 1000));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseConnection)
