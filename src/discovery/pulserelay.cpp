@@ -37,7 +37,9 @@ bool PulseRelay::isPulseRelayRunning() const
     const qint64 self = QCoreApplication::applicationPid();
     const QList<ProcessList::ProcessInfo> processes = ProcessList::runningProcesses();
     for (const ProcessList::ProcessInfo &process : processes) {
-        if (process.pid != self && process.line().contains(kRelayName, Qt::CaseSensitive))
+        // The process's own name only: the word in an argument (an editor on
+        // a file of that name) is not the relay.
+        if (process.pid != self && process.name.contains(kRelayName, Qt::CaseSensitive))
             return true;
     }
     return false;

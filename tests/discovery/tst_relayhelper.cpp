@@ -252,20 +252,29 @@ void TestRelayHelper::zombieDoesNotCountAsRunning()
 void TestRelayHelper::relayFoundByNameCaseSensitively_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("argument");
     QTest::addColumn<bool>("counts");
 
-    QTest::newRow("pulserelay") << QStringLiteral("pulserelay") << true;
-    QTest::newRow("inside a longer name, before") << QStringLiteral("oldpulserelay") << true;
-    QTest::newRow("inside a longer name, after") << QStringLiteral("pulserelay-2") << true;
-    QTest::newRow("PulseRelay, other letter case") << QStringLiteral("PulseRelay") << false;
-    QTest::newRow("Pulserelay, other letter case") << QStringLiteral("Pulserelay") << false;
-    QTest::newRow("PULSERELAY, other letter case") << QStringLiteral("PULSERELAY") << false;
-    QTest::newRow("pulse_relay, another name") << QStringLiteral("pulse_relay") << false;
+    const QString run = QStringLiteral("run");
+    QTest::newRow("pulserelay") << QStringLiteral("pulserelay") << run << true;
+    QTest::newRow("inside a longer name, before") << QStringLiteral("oldpulserelay") << run << true;
+    QTest::newRow("inside a longer name, after") << QStringLiteral("pulserelay-2") << run << true;
+    QTest::newRow("PulseRelay, other letter case") << QStringLiteral("PulseRelay") << run << false;
+    QTest::newRow("Pulserelay, other letter case") << QStringLiteral("Pulserelay") << run << false;
+    QTest::newRow("PULSERELAY, other letter case") << QStringLiteral("PULSERELAY") << run << false;
+    QTest::newRow("pulse_relay, another name") << QStringLiteral("pulse_relay") << run << false;
+
+    // Faults found in use: the name in someone's command line kept the relay from starting.
+    QTest::newRow("editor on a file named pulserelay")
+        << QStringLiteral("editor") << QStringLiteral("pulserelay.conf") << false;
+    QTest::newRow("PulseRelay given the word pulserelay")
+        << QStringLiteral("PulseRelay") << QStringLiteral("pulserelay") << false;
 }
 
 void TestRelayHelper::relayFoundByNameCaseSensitively()
 {
     QFETCH(QString, name);
+    QFETCH(QString, argument);
     QFETCH(bool, counts);
 
     QTemporaryDir dir;
@@ -274,7 +283,7 @@ void TestRelayHelper::relayFoundByNameCaseSensitively()
     PulseRelay relay;
     QVERIFY(!relay.isPulseRelayRunning());
 
-    DetachedProcess process = DetachedProcess::start(dir.filePath(name), {QStringLiteral("run")}, dir.path());
+    DetachedProcess process = DetachedProcess::start(dir.filePath(name), {argument}, dir.path());
     Stopper stopper{process};
     QVERIFY(process.isValid());
     QCOMPARE(relay.isPulseRelayRunning(), counts);
