@@ -98,14 +98,14 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     parser.addOption(versionOption);
     const QCommandLineOption portOption(
         QStringLiteral("port"),
-        QStringLiteral("Serial device to list first in the port list, for example a\n"
-                       "pseudo-terminal (may be given several times). The first row\n"
+        QStringLiteral("Serial device to list first in the port list, for example a "
+                       "pseudo-terminal (may be given several times). The first row "
                        "of the list is opened at start."),
         QStringLiteral("path"));
     parser.addOption(portOption);
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"),
-        QStringLiteral("Writes a PNG picture of the window to this file at start and\n"
+        QStringLiteral("Writes a PNG picture of the window to this file at start and "
                        "whenever the competition lists change."),
         QStringLiteral("file"));
     parser.addOption(screenshotOption);

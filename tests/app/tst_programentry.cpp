@@ -2,6 +2,7 @@
 
 #include "programentry.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CommandLineRequest::Action)
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void badServerValueFails_data();
     void badServerValueFails();
     void logFilePlace();
+    void helpTextsAreWrappedNotBrokenMidSentence();
     void windowFlagsMakeAFramelessDialog();
 };
 
@@ -253,6 +255,26 @@ void TestProgramEntry::logFilePlace()
                                QStringLiteral("/var/log/velmora/bridge.log")})
                  .logFile,
              QStringLiteral("/var/log/velmora/bridge.log"));
+}
+
+void TestProgramEntry::helpTextsAreWrappedNotBrokenMidSentence()
+{
+    const QStringList lines =
+        parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--help")}).text.split(QLatin1Char('\n'));
+    static const QRegularExpression optionLine(QStringLiteral("^  -"));
+    static const QRegularExpression continuation(QStringLiteral("^ {4,}\\S"));
+    constexpr int kWidth = 79;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        QVERIFY2(line.size() <= kWidth, qPrintable(line));
+        // A description line is ended early only when the next word would not fit.
+        const bool inOption = optionLine.match(line).hasMatch() || continuation.match(line).hasMatch();
+        if (!inOption || i + 1 >= lines.size() || !continuation.match(lines.at(i + 1)).hasMatch())
+            continue;
+        const QString nextWord = lines.at(i + 1).trimmed().section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(line.size() + 1 + nextWord.size() > kWidth,
+                 qPrintable(QStringLiteral("\"%1\" broken before \"%2\"").arg(line, nextWord)));
+    }
 }
 
 void TestProgramEntry::windowFlagsMakeAFramelessDialog()
