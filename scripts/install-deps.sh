@@ -9,6 +9,7 @@ packages=(
   postgresql postgresql-client postgresql-common
   iproute2 util-linux socat procps
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()
