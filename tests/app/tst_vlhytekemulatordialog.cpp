@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,14 +25,18 @@
 #include <QMetaMethod>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <functional>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -170,6 +175,7 @@ private Q_SLOTS:
     void choosingTheFailedPortAgainRetries();
     void goodOpenAfterAFailureClearsTheRed();
     void commandLinePortsComeFirstInTheList();
+    void replugAdapterClearsTheRedByItself();
 
     // Discovery
     void answeringServerIsListedAndChosen();
@@ -638,6 +644,67 @@ void TestVLHytekEmulatorDialog::goodOpenAfterAFailureClearsTheRed()
 
     portBox->setCurrentIndex(0);
     QCOMPARE(portBox->styleSheet(), QStringLiteral("background-color: red;"));
+}
+
+void TestVLHytekEmulatorDialog::replugAdapterClearsTheRedByItself()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        QSKIP("socat is not installed (scripts/install-deps.sh)");
+    // A line made by socat: its links vanish when socat ends (adapter pulled)
+    // and come back under the same names when it starts again (plugged in).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString programLink = dir.filePath(QStringLiteral("program-line"));
+    const QString timingLink = dir.filePath(QStringLiteral("timing-line"));
+    QProcess socat;
+    auto plug = [&] {
+        socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=%1").arg(programLink),
+                                              QStringLiteral("pty,raw,echo=0,link=%1").arg(timingLink)});
+        QTRY_VERIFY(QFileInfo::exists(programLink) && QFileInfo::exists(timingLink));
+    };
+    auto boxColour = [](VLHytekEmulatorDialog &dialog, const QString &pictureName) {
+        const QImage picture = dialog.grab().toImage();
+        const QString path = QDir::current().absoluteFilePath(pictureName);
+        picture.save(path);
+        qInfo("window picture: %s", qPrintable(path));
+        const QWidget *portBox = widget<QWidget>(dialog, "cmbSerialPort");
+        return picture.pixelColor(QPoint(portBox->geometry().right() - 40, portBox->geometry().center().y()));
+    };
+    auto isRed = [](const QColor &c) { return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80; };
+
+    plug();
+    auto dialog = makeDialog({programLink});
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *portBox = widget<QComboBox>(*dialog, "cmbSerialPort");
+    QCOMPARE(portBox->styleSheet(), QString());
+
+    socat.terminate();
+    QVERIFY(socat.waitForFinished(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(portBox->styleSheet(), QStringLiteral("background-color: red;"), 5000);
+    const QColor pulled = boxColour(*dialog, QStringLiteral("velmora-hytek-line-pulled.png"));
+    QVERIFY2(isRed(pulled), qPrintable(pulled.name()));
+
+    plug();
+    QTRY_COMPARE_WITH_TIMEOUT(portBox->styleSheet(), QString(), 5000);
+    const QColor back = boxColour(*dialog, QStringLiteral("velmora-hytek-line-back.png"));
+    QVERIFY2(!isRed(back), qPrintable(back.name()));
+
+    // Nobody touched the box, and the line answers again.
+    const int timing = ::open(QFile::encodeName(timingLink).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(timing >= 0);
+    QCOMPARE(::write(timing, "\x01WHM\x02\x04", 6), ssize_t(6));
+    QByteArray reply;
+    auto readSome = [timing] {
+        char buffer[64];
+        const ssize_t got = ::read(timing, buffer, sizeof buffer);
+        return got > 0 ? QByteArray(buffer, got) : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((reply += readSome()).endsWith('\x04'), 5000);
+    ::close(timing);
+    QCOMPARE(reply, QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+    socat.terminate();
+    socat.waitForFinished(5000);
 }
 
 void TestVLHytekEmulatorDialog::commandLinePortsComeFirstInTheList()
