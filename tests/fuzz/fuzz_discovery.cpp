@@ -19,6 +19,12 @@ void checkDescriptor(const QString &descriptor, const QByteArray &datagram)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::silenceLogging();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     using FuzzSupport::visible;

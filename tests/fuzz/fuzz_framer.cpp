@@ -18,15 +18,29 @@ void checkPacket(const QByteArray &packet)
     FUZZ_CHECK(packet.indexOf(PacketFramer::kEndByte) == packet.size() - 1, visible(packet));
 }
 
-void checkPending(const PacketFramer &framer)
+// Cheap enough for every chunk; the whole scan runs once at the end.
+void checkPendingStart(const PacketFramer &framer)
 {
     const QByteArray &pending = framer.pendingBytes();
     FUZZ_CHECK(pending.isEmpty() || pending.front() == PacketFramer::kStartByte, FuzzSupport::visible(pending));
     FUZZ_CHECK(pending.size() <= PacketFramer::kMaxPacketSize, QString::number(pending.size()));
+}
+
+void checkPending(const PacketFramer &framer)
+{
+    checkPendingStart(framer);
+    const QByteArray &pending = framer.pendingBytes();
     FUZZ_CHECK(pending.indexOf(PacketFramer::kEndByte) < 0, FuzzSupport::visible(pending));
+    FUZZ_CHECK(pending.indexOf(PacketFramer::kStartByte, 1) < 0, FuzzSupport::visible(pending));
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::silenceLogging();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -57,13 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         const qsizetype length = qsizetype((state >> 33) % 97) + ((state >> 20) % 5 == 0 ? 4096 : 0);
         inChunks += chunked.feed(stream.mid(at, length));
-        checkPending(chunked);
+        checkPendingStart(chunked);
         at += length;
     }
 
     FUZZ_CHECK(atOnce == inChunks, QStringLiteral("%1 packets at once, %2 in chunks")
                                        .arg(atOnce.size()).arg(inChunks.size()));
     FUZZ_CHECK(whole.pendingBytes() == chunked.pendingBytes(), QString());
+    checkPending(chunked);
     for (const QByteArray &packet : atOnce)
         checkPacket(packet);
     // Every complete packet of the stream is found: one per end byte that
