@@ -670,7 +670,8 @@ void TestVLHytekEmulatorDialog::replugAdapterClearsTheRedByItself()
         const QWidget *portBox = widget<QWidget>(dialog, "cmbSerialPort");
         return picture.pixelColor(QPoint(portBox->geometry().right() - 40, portBox->geometry().center().y()));
     };
-    auto isRed = [](const QColor &c) { return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80; };
+    // Red clearly above the other two; its shade depends on whether the window is active.
+    auto isRed = [](const QColor &c) { return c.red() > 120 && c.red() - c.green() > 60 && c.red() - c.blue() > 60; };
 
     plug();
     auto dialog = makeDialog({programLink});
