@@ -662,16 +662,23 @@ void TestVLHytekEmulatorDialog::replugAdapterClearsTheRedByItself()
                                               QStringLiteral("pty,raw,echo=0,link=%1").arg(timingLink)});
         QTRY_VERIFY(QFileInfo::exists(programLink) && QFileInfo::exists(timingLink));
     };
-    auto boxColour = [](VLHytekEmulatorDialog &dialog, const QString &pictureName) {
+    // The share of the port box's pixels that are clearly red (its shade
+    // depends on whether the window is active; the port's name covers some).
+    auto redShareOfBox = [](VLHytekEmulatorDialog &dialog, const QString &pictureName) {
         const QImage picture = dialog.grab().toImage();
         const QString path = QDir::current().absoluteFilePath(pictureName);
         picture.save(path);
         qInfo("window picture: %s", qPrintable(path));
-        const QWidget *portBox = widget<QWidget>(dialog, "cmbSerialPort");
-        return picture.pixelColor(QPoint(portBox->geometry().right() - 40, portBox->geometry().center().y()));
+        const QRect box = widget<QWidget>(dialog, "cmbSerialPort")->geometry().adjusted(3, 3, -3, -3);
+        int red = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                red += c.red() > 120 && c.red() - c.green() > 60 && c.red() - c.blue() > 60 ? 1 : 0;
+            }
+        }
+        return double(red) / double(box.width() * box.height());
     };
-    // Red clearly above the other two; its shade depends on whether the window is active.
-    auto isRed = [](const QColor &c) { return c.red() > 120 && c.red() - c.green() > 60 && c.red() - c.blue() > 60; };
 
     plug();
     auto dialog = makeDialog({programLink});
@@ -683,13 +690,13 @@ void TestVLHytekEmulatorDialog::replugAdapterClearsTheRedByItself()
     socat.terminate();
     QVERIFY(socat.waitForFinished(5000));
     QTRY_COMPARE_WITH_TIMEOUT(portBox->styleSheet(), QStringLiteral("background-color: red;"), 5000);
-    const QColor pulled = boxColour(*dialog, QStringLiteral("velmora-hytek-line-pulled.png"));
-    QVERIFY2(isRed(pulled), qPrintable(pulled.name()));
+    const double pulled = redShareOfBox(*dialog, QStringLiteral("velmora-hytek-line-pulled.png"));
+    QVERIFY2(pulled > 0.5, qPrintable(QString::number(pulled)));
 
     plug();
     QTRY_COMPARE_WITH_TIMEOUT(portBox->styleSheet(), QString(), 5000);
-    const QColor back = boxColour(*dialog, QStringLiteral("velmora-hytek-line-back.png"));
-    QVERIFY2(!isRed(back), qPrintable(back.name()));
+    const double back = redShareOfBox(*dialog, QStringLiteral("velmora-hytek-line-back.png"));
+    QVERIFY2(back < 0.01, qPrintable(QString::number(back)));
 
     // Nobody touched the box, and the line answers again.
     const int timing = ::open(QFile::encodeName(timingLink).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
