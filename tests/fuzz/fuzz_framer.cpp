@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // must be dropped whole, wherever the chunks cut.
     const std::size_t seed = input.ConsumeIntegral<std::uint32_t>();
     const int repeats = input.ConsumeIntegralInRange<int>(1, 4);
-    const int filler = input.ConsumeIntegralInRange<int>(-2, 30);
+    const int filler = input.ConsumeIntegralInRange<int>(-1, 62);
     const std::string tail = input.ConsumeRemainingBytesAsString();
     QByteArray stream;
     for (int i = 0; i < repeats; ++i) {
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::size_t state = seed | 1;
     for (qsizetype at = 0; at < stream.size();) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        const qsizetype length = qsizetype((state >> 33) % 97) + ((state >> 20) % 5 == 0 ? 4096 : 0);
+        // Mostly short pieces, as a serial port delivers; long ones now and then.
+        const qsizetype length = qsizetype((state >> 33) % ((state >> 20) % 2 == 0 ? 97 : 8192)) + 1;
         inChunks += chunked.feed(stream.mid(at, length));
         checkPendingStart(chunked);
         at += length;
