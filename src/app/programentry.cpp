@@ -111,9 +111,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     parser.addOption(screenshotOption);
     const QCommandLineOption journalOption(
         QStringLiteral("journal"),
-        QStringLiteral("Results journal file: every results message of the timing system\n"
-                       "is kept there, and what the database could not take is stored\n"
-                       "later. Default: results-journal.sqlite in the user's\n"
+        QStringLiteral("Results journal file: every results message of the timing system "
+                       "is kept there, and what the database could not take is stored "
+                       "later. Default: results-journal.sqlite in the user's "
                        "application data folder."),
         QStringLiteral("file"));
     parser.addOption(journalOption);
