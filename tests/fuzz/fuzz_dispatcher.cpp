@@ -46,15 +46,18 @@ class FuzzedRunner final : public StatementRunner
 public:
     explicit FuzzedRunner(FuzzedDataProvider &input) : m_input(input) {}
 
-    StatementResult run(const QString &sql, const QVariantList &values) override
+    StatementResult run(const QString &sql, const QVariantList &values, AfterLostConnection) override
     {
         FUZZ_CHECK(values.size() == placeholderCount(sql),
                    QStringLiteral("%1 values for: %2").arg(values.size()).arg(sql));
         ++statements;
         StatementResult result;
         result.ok = m_input.ConsumeBool();
-        if (!result.ok)
+        if (!result.ok) {
+            // Refused for what it is, or not completed (server gone, time-out).
+            result.failure = m_input.ConsumeBool() ? StatementFailure::Refused : StatementFailure::NotCompleted;
             return result;
+        }
         const int rows = m_input.ConsumeIntegralInRange<int>(0, 4);
         for (int row = 0; row < rows; ++row) {
             QVariantList columns;
