@@ -120,15 +120,15 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
 
     const QCommandLineOption headlessOption(
         QStringLiteral("headless"),
-        QStringLiteral("Runs the bridge without window or tray, as a service: it\n"
-                       "connects to the first database server that answers and logs\n"
+        QStringLiteral("Runs the bridge without window or tray, as a service: it "
+                       "connects to the first database server that answers and logs "
                        "to standard error. Ends on SIGTERM."));
     parser.addOption(headlessOption);
 
     const QCommandLineOption competitionOption(
         QStringLiteral("competition"),
-        QStringLiteral("With --headless: the id of the competition the timing system\n"
-                       "works on. Without it the competition with the smallest id is\n"
+        QStringLiteral("With --headless: the id of the competition the timing system "
+                       "works on. Without it the competition with the smallest id is "
                        "used."),
         QStringLiteral("id"));
     parser.addOption(competitionOption);
@@ -137,7 +137,7 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     // --headless reads it as ours.
     const QCommandLineOption sessionOption(
         QStringLiteral("session"),
-        QStringLiteral("With --headless: the id of the session to limit the schedule\n"
+        QStringLiteral("With --headless: the id of the session to limit the schedule "
                        "to. Without it all sessions of the competition."),
         QStringLiteral("id"));
     parser.addOption(sessionOption);
