@@ -144,16 +144,16 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
 
     const QCommandLineOption logFileOption(
         QStringLiteral("log-file"),
-        QStringLiteral("Writes the log to this file instead of velmora-hytek.log in the\n"
+        QStringLiteral("Writes the log to this file instead of velmora-hytek.log in the "
                        "application's data folder (older parts kept as .1, .2, ...)."),
         QStringLiteral("path"));
     parser.addOption(logFileOption);
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
-        QStringLiteral("Database server to list first under \"Server:\", as if it had\n"
-                       "answered the discovery, for a server the broadcast cannot\n"
-                       "reach (another subnet, a VPN). Port 5432 unless given; may\n"
-                       "be given several times. Logs in with --db-user and\n"
+        QStringLiteral("Database server to list first under \"Server:\", as if it had "
+                       "answered the discovery, for a server the broadcast cannot "
+                       "reach (another subnet, a VPN). Port 5432 unless given; may "
+                       "be given several times. Logs in with --db-user and "
                        "--db-password to the database --db-name."),
         QStringLiteral("host[:port]"));
     parser.addOption(serverOption);
