@@ -65,8 +65,16 @@ QByteArray firstAnswer(PseudoTerminal &line, QProcess &program, const QByteArray
             return {};
         line.write(request);
         const QByteArray reply = line.read(500, QByteArray("\x04"));
-        if (!reply.isEmpty())
-            return reply;
+        if (reply.isEmpty())
+            continue;
+        // A request that went unanswered within the half second may still be
+        // answered late (a slow start under load or a sanitizer): those
+        // replies are read away here, not taken for the next request's.
+        if (attempt > 0) {
+            while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
+            }
+        }
+        return reply;
     }
     return {};
 }
