@@ -5,6 +5,7 @@
 
 #include "meetingfixture.h"
 #include "pseudoterminal.h"
+#include "stadiumresponder.h"
 #include "testdatabase.h"
 
 #include <QDeadlineTimer>
@@ -40,24 +41,6 @@ QByteArray ask(PseudoTerminal &line, const QByteArray &request, int timeoutMs = 
     if (checksum >= 0)
         body.truncate(checksum);
     return body.replace('\x02', ' ');
-}
-
-// The 8 runners, bibs 301 to 308, of the meeting's heat 2.
-void addRunners(const MeetingFixture &meeting)
-{
-    for (int i = 1; i <= 8; ++i) {
-        const int athlete = TestDatabase::scalar(QStringLiteral(
-            "INSERT INTO athletes (firstname, lastname, gender, birthdate) "
-            "VALUES ('Runner', 'Eight', 'W', '2001-02-03') RETURNING id")).toInt();
-        const int competitor = TestDatabase::scalar(
-            QStringLiteral("INSERT INTO competitors (competition, athlete, bib) VALUES (%1, %2, '%3') RETURNING id")
-                .arg(QString::number(meeting.competition), QString::number(athlete), QString::number(300 + i))).toInt();
-        const int participation = TestDatabase::scalar(
-            QStringLiteral("INSERT INTO participations (heat) VALUES (%1) RETURNING id").arg(QString::number(meeting.heat)))
-                .toInt();
-        TestDatabase::exec(QStringLiteral("INSERT INTO participants (participation, competitor) VALUES (%1, %2)")
-                               .arg(QString::number(participation), QString::number(competitor)));
-    }
 }
 
 QByteArray resultsOfEight()
@@ -105,15 +88,8 @@ void TestJournalProgram::initTestCase()
     QVERIFY(TestDatabase::available());
     QVERIFY(m_dir.isValid());
     QVERIFY(m_line.isValid());
-    m_responder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_responder.start(kResponder, {QStringLiteral("--name"), QStringLiteral("Stadium database"),
-                                   QStringLiteral("--user"), QStringLiteral("test"),
-                                   QStringLiteral("--password"), QStringLiteral("wirf"),
-                                   QStringLiteral("--port"), QString::number(TestDatabase::port())});
-    QVERIFY(m_responder.waitForStarted(10000));
-    QByteArray said;
-    QTRY_VERIFY2_WITH_TIMEOUT((said += m_responder.readAllStandardOutput()).contains("listening"),
-                              said.constData(), 10000);
+    const QByteArray said = startStadiumResponder(m_responder, kResponder);
+    QVERIFY2(said.contains("listening"), said.constData());
 }
 
 void TestJournalProgram::init()
@@ -121,7 +97,7 @@ void TestJournalProgram::init()
     QVERIFY(TestDatabase::clear());
     const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Indoor meeting"));
     QVERIFY(meeting.competition != 0);
-    addRunners(meeting);
+    meeting.addEightRunners();
 }
 
 void TestJournalProgram::cleanup()

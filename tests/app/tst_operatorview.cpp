@@ -6,6 +6,7 @@
 #include "activity/activityfeed.h"
 #include "elidedlabel.h"
 #include "pseudoterminal.h"
+#include "stadiumresponder.h"
 #include "testdatabase.h"
 #include "vlhytekemulatordialog.h"
 
@@ -104,15 +105,8 @@ void TestOperatorView::initTestCase()
     QVERIFY(m_line.isValid());
     QSettings().clear();
 
-    m_responder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_responder.start(kResponder, {QStringLiteral("--name"), QStringLiteral("Stadium database"),
-                                   QStringLiteral("--user"), QStringLiteral("test"),
-                                   QStringLiteral("--password"), QStringLiteral("wirf"),
-                                   QStringLiteral("--port"), QString::number(TestDatabase::port())});
-    QVERIFY(m_responder.waitForStarted(10000));
-    QByteArray said;
-    QTRY_VERIFY2_WITH_TIMEOUT((said += m_responder.readAllStandardOutput()).contains("listening"),
-                              said.constData(), 10000);
+    const QByteArray said = startStadiumResponder(m_responder, kResponder);
+    QVERIFY2(said.contains("listening"), said.constData());
 }
 
 void TestOperatorView::cleanupTestCase()

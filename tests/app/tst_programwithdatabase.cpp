@@ -5,6 +5,7 @@
 #include "bridgesettle.h"
 #include "discovery/discoveryprotocol.h"
 #include "pseudoterminal.h"
+#include "stadiumresponder.h"
 #include "testdatabase.h"
 #include "vlhytekemulatordialog.h"
 
@@ -86,15 +87,8 @@ void TestProgramWithDatabase::initTestCase()
     QVERIFY(TestDatabase::available());
     QVERIFY(m_line.isValid());
 
-    m_responder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_responder.start(kResponder, {QStringLiteral("--name"), QStringLiteral("Stadium database"),
-                                   QStringLiteral("--user"), QStringLiteral("test"),
-                                   QStringLiteral("--password"), QStringLiteral("wirf"),
-                                   QStringLiteral("--port"), QString::number(TestDatabase::port())});
-    QVERIFY(m_responder.waitForStarted(10000));
-    QByteArray said;
-    QTRY_VERIFY2_WITH_TIMEOUT((said += m_responder.readAllStandardOutput()).contains("listening"),
-                              said.constData(), 10000);
+    const QByteArray said = startStadiumResponder(m_responder, kResponder);
+    QVERIFY2(said.contains("listening"), said.constData());
 
     // The window broadcasts its request while it is being built.
     m_dialog = std::make_unique<VLHytekEmulatorDialog>(nullptr, QStringList{m_line.slavePath()});

@@ -68,6 +68,26 @@ MeetingFixture MeetingFixture::create(const QString &name)
     return m;
 }
 
+QList<int> MeetingFixture::addEightRunners() const
+{
+    QList<int> participations;
+    for (int i = 1; i <= 8; ++i) {
+        const int athlete = TestDatabase::scalar(QStringLiteral(
+            "INSERT INTO athletes (firstname, lastname, gender, birthdate) "
+            "VALUES ('Runner', 'Eight', 'W', '2001-02-03') RETURNING id")).toInt();
+        const int competitor = TestDatabase::scalar(
+            QStringLiteral("INSERT INTO competitors (competition, athlete, bib) VALUES (%1, %2, '%3') RETURNING id")
+                .arg(QString::number(competition), QString::number(athlete), QString::number(300 + i))).toInt();
+        const int participation = TestDatabase::scalar(
+            QStringLiteral("INSERT INTO participations (heat) VALUES (%1) RETURNING id").arg(QString::number(heat)))
+                .toInt();
+        TestDatabase::exec(QStringLiteral("INSERT INTO participants (participation, competitor) VALUES (%1, %2)")
+                               .arg(QString::number(participation), QString::number(competitor)));
+        participations << participation;
+    }
+    return participations;
+}
+
 QStringList meetingSnapshot()
 {
     QStringList rows;

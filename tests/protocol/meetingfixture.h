@@ -23,6 +23,8 @@ struct MeetingFixture
 
     // Creates the meeting; 0 in competition when the database refused.
     static MeetingFixture create(const QString &name);
+    // Adds eight runners, bibs 301 to 308, to heat 2; their participations.
+    QList<int> addEightRunners() const;
 };
 
 // Every row of the tables that a results or notice call must never change.

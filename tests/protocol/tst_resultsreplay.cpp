@@ -73,25 +73,6 @@ QByteArray resultsData(bool rfl, int runners, const QString &timePrefix = QStrin
     return lines.join(QLatin1Char('\r')).toLatin1() + '\r';
 }
 
-QList<int> addRunners(const MeetingFixture &meeting)
-{
-    QList<int> participations;
-    for (int i = 1; i <= 8; ++i) {
-        const int athlete = TestDatabase::scalar(QStringLiteral(
-            "INSERT INTO athletes (firstname, lastname, gender, birthdate) "
-            "VALUES ('Runner', 'Eight', 'W', '2001-02-03') RETURNING id")).toInt();
-        const int competitor = TestDatabase::scalar(
-            QStringLiteral("INSERT INTO competitors (competition, athlete, bib) VALUES (%1, %2, '%3') RETURNING id")
-                .arg(QString::number(meeting.competition), QString::number(athlete), QString::number(300 + i))).toInt();
-        const int participation = TestDatabase::scalar(
-            QStringLiteral("INSERT INTO participations (heat) VALUES (%1) RETURNING id").arg(QString::number(meeting.heat)))
-                .toInt();
-        TestDatabase::exec(QStringLiteral("INSERT INTO participants (participation, competitor) VALUES (%1, %2)")
-                               .arg(QString::number(participation), QString::number(competitor)));
-        participations << participation;
-    }
-    return participations;
-}
 
 QByteArray replyOf(const QList<QByteArray> &replies)
 {
@@ -129,8 +110,8 @@ void TestResultsReplay::init()
     m_meeting = MeetingFixture::create(QStringLiteral("Indoor meeting"));
     m_otherMeeting = MeetingFixture::create(QStringLiteral("Outdoor meeting"));
     QVERIFY(m_meeting.competition != 0 && m_otherMeeting.competition != 0);
-    m_runners = addRunners(m_meeting);
-    m_otherRunners = addRunners(m_otherMeeting);
+    m_runners = m_meeting.addEightRunners();
+    m_otherRunners = m_otherMeeting.addEightRunners();
     m_selection.competitionId = m_meeting.competition;
     QFile::remove(journalPath());
     QFile::remove(journalPath() + QStringLiteral("-wal"));
