@@ -119,3 +119,33 @@ void ActivityFeed::onResultLineUnmatched(quint32 eventNumber, quint32 roundNumbe
     note(tr("Results %1: bib %2 matches nobody").arg(heatText(eventNumber, roundNumber, heatNumber), bibText.trimmed()),
          ActivitySeverity::Warning);
 }
+
+void ActivityFeed::onWaitingElsewhereChanged(const QString &text)
+{
+    BridgeStatus next = m_status;
+    next.setWaitingElsewhere(text);
+    changeStatus(next);
+}
+
+void ActivityFeed::onJournalHeldInMemory(int count)
+{
+    const int before = m_status.heldInMemory();
+    BridgeStatus next = m_status;
+    next.setHeldInMemory(count);
+    changeStatus(next);
+    if (count > 0 && before == 0) {
+        const QString text = BridgeStatus::heldInMemoryText(count);
+        note(text, ActivitySeverity::Warning);
+        Q_EMIT notification(text, ActivitySeverity::Warning);
+    } else if (count == 0 && before > 0) {
+        const QString text = tr("Results journal written again, nothing held in memory only");
+        note(text);
+        Q_EMIT notification(text, ActivitySeverity::Info);
+    }
+}
+
+void ActivityFeed::onJournalProblem(const QString &text)
+{
+    note(text, ActivitySeverity::Warning);
+    Q_EMIT notification(text, ActivitySeverity::Warning);
+}

@@ -35,6 +35,11 @@ public Q_SLOTS:
     // A result line's bib matches nobody of its heat.
     void onResultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
                                const QString &bibText);
+    void onWaitingElsewhereChanged(const QString &text);
+    // The results journal cannot be written: heats held in memory only (0: on disk again).
+    void onJournalHeldInMemory(int count);
+    // Something about the journal file (damaged, replaced) the operator must know.
+    void onJournalProblem(const QString &text);
     // Any other line for the list (a competition chosen, and why).
     void note(const QString &text, ActivitySeverity severity = ActivitySeverity::Info);
 

@@ -17,12 +17,23 @@ void BridgeStatus::setSerialLine(SerialLine state, const QString &portName)
 
 QString BridgeStatus::text() const
 {
-    return QStringLiteral("%1 \u00b7 %2 \u00b7 %3").arg(serialText(), databaseText(), waitingText());
+    QString text = QStringLiteral("%1 \u00b7 %2 \u00b7 %3").arg(serialText(), databaseText(), waitingText());
+    if (!m_waitingElsewhere.isEmpty())
+        text += QStringLiteral(" \u00b7 ") + m_waitingElsewhere;
+    if (m_heldInMemory > 0)
+        text = heldInMemoryText(m_heldInMemory) + QStringLiteral(" \u00b7 ") + text;
+    return text;
+}
+
+QString BridgeStatus::heldInMemoryText(int count)
+{
+    return count == 1 ? tr("results journal cannot be written: 1 heat held in memory only")
+                      : tr("results journal cannot be written: %1 heats held in memory only").arg(QString::number(count));
 }
 
 bool BridgeStatus::needsAttention() const
 {
-    return m_waitingHeats > 0 || m_serialLine == SerialLine::NotOpen || m_serialLine == SerialLine::Lost
+    return m_waitingHeats > 0 || m_heldInMemory > 0 || !m_waitingElsewhere.isEmpty() || m_serialLine == SerialLine::NotOpen || m_serialLine == SerialLine::Lost
         || m_database == Database::Unreachable;
 }
 

@@ -18,17 +18,28 @@ public:
     void setSerialLine(SerialLine state, const QString &portName);
     void setDatabase(Database state) { m_database = state; }
     void setWaitingHeats(int count) { m_waitingHeats = qMax(count, 0); }
+    // "2 heats waiting for Stadium database": kept for another database.
+    QString waitingElsewhere() const { return m_waitingElsewhere; }
+    void setWaitingElsewhere(const QString &text) { m_waitingElsewhere = text; }
+    // Heats the results journal cannot hold on disk: an alarm, not a state.
+    int heldInMemory() const { return m_heldInMemory; }
+    void setHeldInMemory(int count) { m_heldInMemory = qMax(count, 0); }
+    // Results are at risk: the status line is shown as an alarm.
+    bool isAlarm() const { return m_heldInMemory > 0; }
 
     // "Serial open · Database connected · nothing waiting": short enough for
-    // one line of the window; the port's name is in the box above it.
+    // one line of the window; the port's name is in the box above it. An
+    // alarm about the journal comes first, heats kept for other databases last.
     QString text() const;
+    static QString heldInMemoryText(int count);
     // True while anything waits or a part is down: the tray shows a warning.
     bool needsAttention() const;
 
     friend bool operator==(const BridgeStatus &a, const BridgeStatus &b)
     {
         return a.m_serialLine == b.m_serialLine && a.m_portName == b.m_portName
-            && a.m_database == b.m_database && a.m_waitingHeats == b.m_waitingHeats;
+            && a.m_database == b.m_database && a.m_waitingHeats == b.m_waitingHeats
+            && a.m_waitingElsewhere == b.m_waitingElsewhere && a.m_heldInMemory == b.m_heldInMemory;
     }
     friend bool operator!=(const BridgeStatus &a, const BridgeStatus &b) { return !(a == b); }
 
@@ -41,4 +52,6 @@ private:
     QString m_portName;
     Database m_database = Database::NoServer;
     int m_waitingHeats = 0;
+    QString m_waitingElsewhere;
+    int m_heldInMemory = 0;
 };

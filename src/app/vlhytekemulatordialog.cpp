@@ -167,8 +167,12 @@ void VLHytekEmulatorDialog::attachActivity()
 
 void VLHytekEmulatorDialog::showStatus()
 {
-    const QString status = m_bridge->activityFeed()->status().text();
+    const BridgeStatus &current = m_bridge->activityFeed()->status();
+    const QString status = current.text();
     ui->lblStatus->setFullText(status);
+    // Results at risk: the line turns red until the journal takes them again.
+    ui->lblStatus->setStyleSheet(current.isAlarm() ? QStringLiteral("QLabel { color: white; background: #c62828; }")
+                                                   : QString());
     trayIcon->setToolTip(status);
     setIcon();
 }

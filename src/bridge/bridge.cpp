@@ -82,6 +82,11 @@ void Bridge::startWorkers()
     connect(m_engineWorker->engine(), &HytekEngine::heatStoredLater, &m_activity, &ActivityFeed::onHeatStoredLater);
     connect(m_engineWorker->engine(), &HytekEngine::resultLineUnmatched, &m_activity,
             &ActivityFeed::onResultLineUnmatched);
+    connect(m_engineWorker->engine(), &HytekEngine::waitingElsewhereChanged, &m_activity,
+            &ActivityFeed::onWaitingElsewhereChanged);
+    connect(m_engineWorker->engine(), &HytekEngine::journalHeldInMemoryChanged, &m_activity,
+            &ActivityFeed::onJournalHeldInMemory);
+    connect(m_engineWorker->engine(), &HytekEngine::journalProblem, &m_activity, &ActivityFeed::onJournalProblem);
 
     m_catalogWorker = new CatalogWorker;
     moveToOwnThread(m_catalogWorker, m_catalogThread, QStringLiteral("velmora-lists"));
@@ -233,13 +238,14 @@ void Bridge::chooseNamedServer(const NamedServer &server)
 void Bridge::chooseServerSettings(const DatabaseSettings &settings, const QString &displayName)
 {
     m_serverChosen = true;
-    m_activity.onServerChosen(displayName.isEmpty()
-                                  ? NamedServer{settings.hostName, settings.port, {}, {}, {}}.displayName()
-                                  : displayName);
+    const QString serverName = displayName.isEmpty()
+        ? NamedServer{settings.hostName, settings.port, {}, {}, {}}.displayName()
+        : displayName;
+    m_activity.onServerChosen(serverName);
     // The settings are in place at once; connecting waits on the workers.
     DatabaseConnection::instance()->setSettings(settings);
-    QMetaObject::invokeMethod(m_engineWorker, [worker = m_engineWorker, settings] {
-        worker->useServer(settings);
+    QMetaObject::invokeMethod(m_engineWorker, [worker = m_engineWorker, settings, serverName] {
+        worker->useServer(settings, serverName);
     }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(m_catalogWorker, &CatalogWorker::useServer, Qt::QueuedConnection);
     // Results that waited for a database may go in now.

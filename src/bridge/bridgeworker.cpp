@@ -34,10 +34,11 @@ void EngineWorker::handleRequest(const QByteArray &packet, quint64 lineNumber)
 
 // Not opened here: a server that does not answer would hold up this thread
 // for a connection attempt that no request may need.
-void EngineWorker::useServer(const DatabaseSettings &settings)
+void EngineWorker::useServer(const DatabaseSettings &settings, const QString &displayName)
 {
     m_connection.setSettings(settings);
     m_connection.reset();
+    m_engine.useDatabase({settings.hostName, settings.port, settings.databaseName, displayName});
 }
 
 CatalogWorker::CatalogWorker(QObject *parent)

@@ -23,7 +23,7 @@ public:
     HytekEngine *engine() { return &m_engine; }
 
     // The next request connects afresh to the server of these settings.
-    void useServer(const DatabaseSettings &settings);
+    void useServer(const DatabaseSettings &settings, const QString &displayName = {});
 
     // Handles one request that came in on the line opened `lineNumber`-th;
     // its replies leave as replies() with that number.

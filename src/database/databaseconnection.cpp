@@ -163,6 +163,12 @@ void DatabaseConnection::setHost(const QString &hostName)
     open();
 }
 
+bool Transaction::isControl(const QString &sql)
+{
+    return sql == kBegin || sql == kCommit || sql == kRollback || sql == kSavepoint || sql == kReleaseSavepoint
+        || sql == kRollbackToSavepoint;
+}
+
 QVariant StatementResult::value(qsizetype row, qsizetype column) const
 {
     if (row < 0 || row >= rows.size())
@@ -281,6 +287,8 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
                                                         StatementResult &result)
 {
     result = StatementResult();
+    if (Transaction::isControl(sql) && values.isEmpty())
+        return executeControl(sql, result);
     const bool wasKept = m_prepared.contains(sql);
     Outcome failure = Outcome::Unknown;
     std::shared_ptr<QSqlQuery> query = prepared(sql, failure);
@@ -326,6 +334,37 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
     }
     query->finish();
     return Outcome::Ran;
+}
+
+// Transaction control cannot be prepared. BEGIN, COMMIT and ROLLBACK go
+// through the driver, which also tells a COMMIT that the server answered
+// with a rollback (the transaction had failed) from one that committed.
+DatabaseConnection::Outcome DatabaseConnection::executeControl(const QString &sql, StatementResult &result)
+{
+    bool done = false;
+    QSqlError error;
+    if (sql == Transaction::kBegin) {
+        done = m_database.transaction();
+        error = m_database.lastError();
+    } else if (sql == Transaction::kCommit) {
+        done = m_database.commit();
+        error = m_database.lastError();
+    } else if (sql == Transaction::kRollback) {
+        done = m_database.rollback();
+        error = m_database.lastError();
+    } else {
+        QSqlQuery query(m_database);
+        done = query.exec(sql);
+        error = query.lastError();
+    }
+    if (done) {
+        result.ok = true;
+        return Outcome::Ran;
+    }
+    qCWarning(lcDatabase) << sql << "failed:" << error.text();
+    const Outcome outcome = outcomeOf(error);
+    result.failure = outcome == Outcome::Refused ? refusalOf(error) : StatementFailure::NotCompleted;
+    return outcome;
 }
 
 bool DatabaseConnection::connectionIsAlive()

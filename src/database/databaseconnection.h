@@ -120,6 +120,7 @@ private:
     // outcome in failure when the server does not take it.
     std::shared_ptr<QSqlQuery> prepared(const QString &sql, Outcome &failure);
     Outcome execute(const QString &sql, const QVariantList &values, StatementResult &result);
+    Outcome executeControl(const QString &sql, StatementResult &result);
     // Asks the server, for an error that does not say whether it is there.
     bool connectionIsAlive();
     void reportReachable(bool reachable);

@@ -42,6 +42,20 @@ struct StatementResult
     QVariant value(qsizetype row, qsizetype column) const;
 };
 
+// Transaction control, run through StatementRunner::run() as fixed texts
+// without values, so every runner sees every round trip.
+namespace Transaction {
+inline const QString kBegin = QStringLiteral("BEGIN");
+inline const QString kCommit = QStringLiteral("COMMIT");
+inline const QString kRollback = QStringLiteral("ROLLBACK");
+// One savepoint at a time is all the results need.
+inline const QString kSavepoint = QStringLiteral("SAVEPOINT line");
+inline const QString kReleaseSavepoint = QStringLiteral("RELEASE SAVEPOINT line");
+inline const QString kRollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT line");
+
+bool isControl(const QString &sql);
+} // namespace Transaction
+
 // Runs statements with bound values ("?" placeholders). The protocol engine is
 // handed one instead of reaching for the process-wide connection, so it can
 // own a connection on its own thread and tests can hand it another.

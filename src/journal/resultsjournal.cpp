@@ -5,19 +5,53 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
-const QString kEntryOpen = QStringLiteral("open");
-const QString kEntryDone = QStringLiteral("done");
-const QString kEntryReplaced = QStringLiteral("replaced");
-const QString kEntryWithoutHeat = QStringLiteral("no heat");
+struct StateName
+{
+    EntryState state;
+    const char *text;
+};
 
-QString stateText(ResultLineState state)
+// As the file spells them; "open" is what earlier versions wrote for waiting.
+const StateName kEntryStates[] = {
+    {EntryState::Waiting, "open"},       {EntryState::Committing, "committing"},
+    {EntryState::Done, "done"},          {EntryState::Replaced, "replaced"},
+    {EntryState::NoHeat, "no heat"},     {EntryState::Absorbed, "absorbed"},
+};
+
+QString entryStateText(EntryState state)
+{
+    for (const StateName &name : kEntryStates) {
+        if (name.state == state)
+            return QString::fromLatin1(name.text);
+    }
+    return QStringLiteral("open");
+}
+
+EntryState entryStateOf(const QString &text)
+{
+    for (const StateName &name : kEntryStates) {
+        if (text == QLatin1String(name.text))
+            return name.state;
+    }
+    return EntryState::Waiting;
+}
+
+QString lineStateText(ResultLineState state)
 {
     switch (state) {
     case ResultLineState::Waiting:
@@ -34,11 +68,11 @@ QString stateText(ResultLineState state)
     return QStringLiteral("waiting");
 }
 
-ResultLineState stateOf(const QString &text)
+ResultLineState lineStateOf(const QString &text)
 {
     for (const ResultLineState state : {ResultLineState::LaneWaiting, ResultLineState::Stored,
                                         ResultLineState::Unmatched, ResultLineState::Refused}) {
-        if (text == stateText(state))
+        if (text == lineStateText(state))
             return state;
     }
     return ResultLineState::Waiting;
@@ -54,7 +88,7 @@ bool exec(QSqlQuery &query)
 {
     if (query.exec())
         return true;
-    qCWarning(lcJournal) << "results journal statement failed:" << query.lastError().text();
+    qCDebug(lcJournal) << "results journal statement failed:" << query.lastError().text();
     return false;
 }
 
@@ -88,17 +122,104 @@ const char *const kSchema[] = {
     " PRIMARY KEY (entry, position)) WITHOUT ROWID",
 };
 
+// Columns later versions added; a file of an earlier version gets them.
+struct AddedColumn
+{
+    const char *table;
+    const char *name;
+    const char *definition;
+};
+
+const AddedColumn kAddedColumns[] = {
+    {"entries", "db_host", "TEXT NOT NULL DEFAULT ''"},
+    {"entries", "db_port", "INTEGER NOT NULL DEFAULT 0"},
+    {"entries", "db_name", "TEXT NOT NULL DEFAULT ''"},
+    {"entries", "db_display", "TEXT NOT NULL DEFAULT ''"},
+    {"entries", "txid", "TEXT NOT NULL DEFAULT ''"},
+    {"entries", "answer_not_stored", "INTEGER NOT NULL DEFAULT 0"},
+    {"entries", "absorbs_resend", "INTEGER NOT NULL DEFAULT 0"},
+    {"lines", "committed_state", "TEXT"},
+};
+
+const QString kEntryColumns = QStringLiteral(
+    "id, arrived, command, data, competition, event_number, round_number, heat_number, heat, state,"
+    " db_host, db_port, db_name, db_display, txid, answer_not_stored, absorbs_resend");
+
+// SQLite's own word that the file is no database or a damaged one.
+bool saysDamaged(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("11") || code == QLatin1String("26");
+}
+
+// Which file is at the path: device and inode, so that a file deleted or
+// replaced under the open connection is noticed.
+QByteArray identityOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QByteArray();
+    return QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QByteArray();
+    return info.fileTime(QFileDevice::FileBirthTime).toString(Qt::ISODateWithMs).toUtf8();
+#endif
+}
+
+// A null text would be bound as NULL; the columns hold empty texts.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+JournalEntry entryFromRow(const QSqlQuery &query)
+{
+    JournalEntry entry;
+    entry.arrived = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
+    entry.command = query.value(2).toString();
+    entry.data = QString::fromLatin1(query.value(3).toByteArray());
+    entry.competitionId = query.value(4).toInt();
+    entry.eventNumber = query.value(5).toUInt();
+    entry.roundNumber = query.value(6).toUInt();
+    entry.heatNumber = query.value(7).toUInt();
+    entry.heatId = query.value(8).toInt();
+    entry.state = entryStateOf(query.value(9).toString());
+    entry.database.host = query.value(10).toString();
+    entry.database.port = query.value(11).toInt();
+    entry.database.name = query.value(12).toString();
+    entry.database.displayName = query.value(13).toString();
+    entry.transactionId = query.value(14).toString();
+    entry.answerWasNotStored = query.value(15).toInt() != 0;
+    entry.absorbsResend = query.value(16).toInt() != 0;
+    return entry;
+}
+
+// The lines of one entry as the file holds them; false when they cannot be read.
+bool readLines(const QSqlDatabase &db, qint64 row, JournalEntry &entry)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT state, committed_state FROM lines WHERE entry = ? ORDER BY position"));
+    query.addBindValue(row);
+    if (!exec(query))
+        return false;
+    while (query.next()) {
+        entry.lines << lineStateOf(query.value(0).toString());
+        if (!query.isNull(1))
+            entry.committedLines << lineStateOf(query.value(1).toString());
+    }
+    return true;
+}
+
 } // namespace
 
-bool JournalEntry::isWaiting() const
+QString DatabaseIdentity::describe() const
 {
-    if (heatId == 0 || !noticeWritten)
-        return true;
-    for (const ResultLineState state : lines) {
-        if (state == ResultLineState::Waiting || state == ResultLineState::LaneWaiting)
-            return true;
-    }
-    return false;
+    if (!displayName.isEmpty())
+        return displayName;
+    return QStringLiteral("%1:%2/%3").arg(host, QString::number(port), name);
 }
 
 ResultsJournal::ResultsJournal(const QString &filePath, QObject *parent)
@@ -123,85 +244,213 @@ bool ResultsJournal::isAvailable()
 {
     if (!m_tried) {
         m_tried = true;
-        m_available = open();
-        if (!m_available) {
-            qCWarning(lcJournal).noquote()
-                << "results journal" << m_filePath
-                << "cannot be used: results that cannot be stored at once are not kept for later";
-        }
+        open();
     }
-    return m_available;
+    return m_fileOpen && m_unsaved.isEmpty();
 }
+
+// --- The file ------------------------------------------------------------------
 
 bool ResultsJournal::open()
 {
-    if (m_filePath.isEmpty() || !QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
+    if (m_filePath.isEmpty())
         return false;
-    if (openFile())
-        return true;
-    // Whatever lies there is not a journal we can use: keep it for a look
-    // later, start a new one.
-    closeFile();
-    if (!QFileInfo::exists(m_filePath) || !moveDamagedFileAside())
+    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
+        if (!m_reportedUnusable)
+            qCWarning(lcJournal).noquote() << "results journal" << m_filePath << "cannot be used: its folder cannot be made";
+        m_reportedUnusable = true;
         return false;
-    if (openFile())
+    }
+    const FileCheck check = openFile(m_filePath, m_connectionName, m_db);
+    if (check == FileCheck::Ok) {
+        m_fileOpen = true;
+        m_fileIdentity = identityOf(m_filePath);
+        m_rowOf.clear();
+        prepareSchema();
+        loadPending();
+        pruneBefore(QDateTime::currentDateTimeUtc().addDays(-kKeepDays));
         return true;
+    }
     closeFile();
+    if (check == FileCheck::Damaged) {
+        recoverFromDamagedFile();
+        if (openFile(m_filePath, m_connectionName, m_db) == FileCheck::Ok && prepareSchema()) {
+            m_fileOpen = true;
+            m_fileIdentity = identityOf(m_filePath);
+            m_rowOf.clear();
+            // What was recovered goes into the new file at once.
+            for (const qint64 id : QList<qint64>(m_unsaved)) {
+                if (JournalEntry *entry = find(id); entry && writeEntry(*entry))
+                    markUnsaved(id, false);
+            }
+            return true;
+        }
+        closeFile();
+    }
+    if (!m_reportedUnusable) {
+        qCWarning(lcJournal).noquote() << "results journal" << m_filePath
+                                       << "cannot be opened; results are held in memory until it can";
+        m_reportedUnusable = true;
+    }
     return false;
 }
 
-bool ResultsJournal::openFile()
+// Opens and checks a file.
+ResultsJournal::FileCheck ResultsJournal::openFile(const QString &path, const QString &connectionName,
+                                                   QSqlDatabase &db)
 {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(m_filePath);
-    if (!m_db.open()) {
-        qCDebug(lcJournal) << "results journal:" << m_db.lastError().text();
-        return false;
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        qCDebug(lcJournal) << "results journal:" << db.lastError().text();
+        return saysDamaged(db.lastError()) ? FileCheck::Damaged : FileCheck::Unusable;
     }
-    // Write-ahead log with a sync at every commit: an entry written is an
-    // entry kept, whatever happens to the program or the machine next.
-    QSqlQuery check(m_db);
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()
-        || check.value(0).toString() != QLatin1String("ok")) {
-        qCDebug(lcJournal) << "results journal: damaged file" << m_filePath << check.lastError().text();
-        return false;
+    QSqlQuery check(db);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+        qCDebug(lcJournal) << "results journal:" << path << check.lastError().text();
+        return saysDamaged(check.lastError()) ? FileCheck::Damaged : FileCheck::Unusable;
     }
-    check.finish();
-    QSqlQuery mode(m_db);
-    if (!mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !mode.next()
-        || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return false;
-    mode.finish();
-    if (!exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"))
-        || !exec(m_db, QStringLiteral("PRAGMA foreign_keys=ON")))
-        return false;
-    for (const char *statement : kSchema) {
-        if (!exec(m_db, QString::fromLatin1(statement)))
-            return false;
+    // Damage is reported as rows, not as an error.
+    if (!check.next() || check.value(0).toString() != QLatin1String("ok")) {
+        qCDebug(lcJournal) << "results journal: damaged file" << path << check.value(0).toString();
+        return FileCheck::Damaged;
     }
-    pruneBefore(QDateTime::currentDateTimeUtc().addDays(-kKeepDays));
-    return true;
+    return FileCheck::Ok;
 }
 
-bool ResultsJournal::moveDamagedFileAside()
+// Write-ahead log with a sync at every commit: an entry written is an entry
+// kept, whatever happens to the program or the machine next. Fails on a file
+// that can be read but not written; what it holds is still read.
+bool ResultsJournal::prepareSchema()
 {
-    const QString aside = QStringLiteral("%1.damaged-%2")
-                              .arg(m_filePath, QDateTime::currentDateTime().toString(
-                                                   QStringLiteral("yyyyMMdd-hhmmss")));
+    QSqlQuery mode(m_db);
+    const bool wal = mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && mode.next()
+        && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    mode.finish();
+    bool ready = wal && exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"))
+        && exec(m_db, QStringLiteral("PRAGMA foreign_keys=ON"));
+    for (const char *statement : kSchema)
+        ready = exec(m_db, QString::fromLatin1(statement)) && ready;
+    for (const AddedColumn &column : kAddedColumns) {
+        const QSqlRecord record = m_db.record(QString::fromLatin1(column.table));
+        if (record.indexOf(QString::fromLatin1(column.name)) >= 0)
+            continue;
+        ready = exec(m_db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                               .arg(QString::fromLatin1(column.table), QString::fromLatin1(column.name),
+                                    QString::fromLatin1(column.definition)))
+            && ready;
+    }
+    return ready;
+}
+
+void ResultsJournal::loadPending()
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT %1 FROM entries WHERE state IN (?, ?) OR absorbs_resend = 1 ORDER BY id")
+                      .arg(kEntryColumns));
+    query.addBindValue(entryStateText(EntryState::Waiting));
+    query.addBindValue(entryStateText(EntryState::Committing));
+    if (!exec(query))
+        return;
+    QList<QPair<qint64, JournalEntry>> loaded;
+    while (query.next())
+        loaded.append({query.value(0).toLongLong(), entryFromRow(query)});
+    query.finish();
+    for (auto &[row, entry] : loaded) {
+        readLines(m_db, row, entry);
+        entry.id = ++m_lastId;
+        m_rowOf.insert(entry.id, row);
+        m_entries.append(entry);
+    }
+}
+
+// Reads what can still be read of the waiting entries of a damaged file, then
+// moves it aside; the entries go into the new file.
+void ResultsJournal::recoverFromDamagedFile()
+{
+    int recovered = 0;
+    int lost = 0;
+    bool readable = false;
+    {
+        const QString name = m_connectionName + QStringLiteral("-damaged");
+        QSqlDatabase damaged = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        damaged.setDatabaseName(m_filePath);
+        damaged.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (damaged.open()) {
+            // Row by row past a damaged index: every row that reads is kept.
+            QSqlQuery rows(damaged);
+            readable = rows.exec(QStringLiteral("SELECT id, state FROM entries NOT INDEXED ORDER BY id"));
+            QList<qint64> waiting;
+            while (readable && rows.next()) {
+                const EntryState state = entryStateOf(rows.value(1).toString());
+                if (state == EntryState::Waiting || state == EntryState::Committing)
+                    waiting << rows.value(0).toLongLong();
+            }
+            if (rows.lastError().type() != QSqlError::NoError)
+                readable = false;
+            rows.finish();
+            for (const qint64 row : waiting) {
+                QSqlQuery one(damaged);
+                one.prepare(QStringLiteral("SELECT %1 FROM entries NOT INDEXED WHERE id = ?").arg(kEntryColumns));
+                one.addBindValue(row);
+                if (!one.exec() || !one.next()) {
+                    ++lost;
+                    continue;
+                }
+                JournalEntry entry = entryFromRow(one);
+                one.finish();
+                if (!readLines(damaged, row, entry)) {
+                    ++lost;
+                    continue;
+                }
+                entry.id = ++m_lastId;
+                m_entries.append(entry);
+                m_unsaved.append(entry.id);
+                ++recovered;
+            }
+            // A file of an earlier version lacks the added columns: read what it has.
+            if (readable && waiting.size() == lost && lost > 0) {
+                qCDebug(lcJournal) << "results journal: rows of the damaged file unreadable";
+            }
+        }
+        damaged.close();
+        damaged = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    const bool moved = moveAside(QStringLiteral("damaged"));
+    QString text;
+    if (!readable)
+        text = tr("Results journal damaged%1: the heats waiting in it could not be read")
+                   .arg(moved ? tr(", moved aside") : QString());
+    else if (lost == 0)
+        text = tr("Results journal damaged%1: %2 waiting heats recovered")
+                   .arg(moved ? tr(", moved aside") : QString(), QString::number(recovered));
+    else
+        text = tr("Results journal damaged%1: %2 waiting heats recovered, %3 could not be read")
+                   .arg(moved ? tr(", moved aside") : QString(), QString::number(recovered), QString::number(lost));
+    qCWarning(lcJournal).noquote() << m_filePath << text;
+    Q_EMIT problem(text);
+}
+
+bool ResultsJournal::moveAside(const QString &suffix)
+{
+    const QString aside = QStringLiteral("%1.%2-%3")
+                              .arg(m_filePath, suffix,
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
     if (!QFile::rename(m_filePath, aside))
         return false;
-    // The log files belong to the damaged file; a new file must not pick them up.
-    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(m_filePath + suffix))
-            QFile::rename(m_filePath + suffix, aside + suffix);
+    // The log files belong to the file moved aside; a new file must not pick them up.
+    for (const QString &logSuffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(m_filePath + logSuffix))
+            QFile::rename(m_filePath + logSuffix, aside + logSuffix);
     }
-    qCWarning(lcJournal).noquote() << "results journal" << m_filePath << "was damaged, moved aside as"
-                                   << aside << "and started anew";
+    qCWarning(lcJournal).noquote() << "results journal" << m_filePath << "moved aside as" << aside;
     return true;
 }
 
 void ResultsJournal::closeFile()
 {
+    m_fileOpen = false;
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     m_db.close();
@@ -209,151 +458,273 @@ void ResultsJournal::closeFile()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+bool ResultsJournal::fileStillInPlace() const
+{
+    return !m_fileIdentity.isEmpty() && identityOf(m_filePath) == m_fileIdentity;
+}
+
+// The file to write to: the open one while it is still the one at the path;
+// otherwise a new one, which gets everything that still matters.
+bool ResultsJournal::ensureFile()
+{
+    if (!m_tried)
+        isAvailable();
+    if (m_fileOpen && fileStillInPlace())
+        return true;
+    if (m_fileOpen) {
+        const QString text = tr("Results journal %1 was removed or replaced while in use: made anew with the %2 "
+                                "heats still waiting")
+                                 .arg(m_filePath, QString::number(std::count_if(
+                                                      m_entries.cbegin(), m_entries.cend(),
+                                                      [](const JournalEntry &e) { return e.isPending(); })));
+        qCWarning(lcJournal).noquote() << text;
+        Q_EMIT problem(text);
+        closeFile();
+        if (QFileInfo::exists(m_filePath))
+            moveAside(QStringLiteral("replaced"));
+        m_rowOf.clear();
+        for (const JournalEntry &entry : std::as_const(m_entries))
+            markUnsaved(entry.id, true);
+    }
+    if (!m_fileOpen && open())
+        m_reportedUnusable = false;
+    return m_fileOpen;
+}
+
+bool ResultsJournal::writeEntry(JournalEntry &entry)
+{
+    if (!m_db.transaction())
+        return false;
+    const auto row = m_rowOf.constFind(entry.id);
+    QSqlQuery write(m_db);
+    const QString columns = QStringLiteral(
+        "arrived = ?, command = ?, data = ?, competition = ?, event_number = ?, round_number = ?,"
+        " heat_number = ?, heat = ?, notice_written = ?, state = ?, db_host = ?, db_port = ?, db_name = ?,"
+        " db_display = ?, txid = ?, answer_not_stored = ?, absorbs_resend = ?");
+    if (row != m_rowOf.constEnd()) {
+        write.prepare(QStringLiteral("UPDATE entries SET %1 WHERE id = ?").arg(columns));
+    } else {
+        write.prepare(QStringLiteral(
+            "INSERT INTO entries (arrived, command, data, competition, event_number, round_number, heat_number,"
+            " heat, notice_written, state, db_host, db_port, db_name, db_display, txid, answer_not_stored,"
+            " absorbs_resend) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    }
+    for (const QVariant &value :
+         QVariantList{timeText(entry.arrived), notNull(entry.command), entry.data.toLatin1(), entry.competitionId,
+                      entry.eventNumber, entry.roundNumber, entry.heatNumber, entry.heatId,
+                      entry.state == EntryState::Done ? 1 : 0, entryStateText(entry.state),
+                      notNull(entry.database.host), entry.database.port, notNull(entry.database.name),
+                      notNull(entry.database.displayName), notNull(entry.transactionId),
+                      entry.answerWasNotStored ? 1 : 0, entry.absorbsResend ? 1 : 0})
+        write.addBindValue(value);
+    if (row != m_rowOf.constEnd())
+        write.addBindValue(*row);
+    bool written = exec(write);
+    const qint64 rowId = row != m_rowOf.constEnd() ? *row : write.lastInsertId().toLongLong();
+
+    QSqlQuery clear(m_db);
+    clear.prepare(QStringLiteral("DELETE FROM lines WHERE entry = ?"));
+    clear.addBindValue(rowId);
+    written = written && exec(clear);
+    QSqlQuery line(m_db);
+    line.prepare(QStringLiteral("INSERT INTO lines (entry, position, state, committed_state) VALUES (?, ?, ?, ?)"));
+    for (int i = 0; written && i < entry.lines.size(); ++i) {
+        line.bindValue(0, rowId);
+        line.bindValue(1, i);
+        line.bindValue(2, lineStateText(entry.lines.at(i)));
+        line.bindValue(3, i < entry.committedLines.size() ? QVariant(lineStateText(entry.committedLines.at(i)))
+                                                          : QVariant());
+        written = exec(line);
+    }
+    if (written && m_db.commit()) {
+        m_rowOf.insert(entry.id, rowId);
+        return true;
+    }
+    m_db.rollback();
+    return false;
+}
+
+// --- Entries -------------------------------------------------------------------
+
+JournalEntry *ResultsJournal::find(qint64 id)
+{
+    for (JournalEntry &entry : m_entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void ResultsJournal::markUnsaved(qint64 id, bool unsaved)
+{
+    if (unsaved && !m_unsaved.contains(id))
+        m_unsaved.append(id);
+    else if (!unsaved)
+        m_unsaved.removeAll(id);
+}
+
 void ResultsJournal::record(JournalEntry &entry)
 {
-    entry.id = 0;
+    if (!m_tried)
+        isAvailable();
+    entry.id = ++m_lastId;
     if (!entry.arrived.isValid())
         entry.arrived = QDateTime::currentDateTimeUtc();
-    if (!isAvailable() || !m_db.transaction())
-        return;
+    save(entry);
     // The timing system sent this heat again: the newer results are the ones
-    // that count, and storing both would store the heat twice.
-    QSqlQuery replace(m_db);
-    replace.prepare(QStringLiteral("UPDATE entries SET state = ? WHERE state = ? AND competition = ?"
-                                   " AND event_number = ? AND round_number = ? AND heat_number = ?"));
-    replace.addBindValue(kEntryReplaced);
-    replace.addBindValue(kEntryOpen);
-    replace.addBindValue(entry.competitionId);
-    replace.addBindValue(entry.eventNumber);
-    replace.addBindValue(entry.roundNumber);
-    replace.addBindValue(entry.heatNumber);
-
-    QSqlQuery insert(m_db);
-    insert.prepare(QStringLiteral("INSERT INTO entries (arrived, command, data, competition, event_number,"
-                                  " round_number, heat_number) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    insert.addBindValue(timeText(entry.arrived));
-    insert.addBindValue(entry.command);
-    insert.addBindValue(entry.data.toLatin1());
-    insert.addBindValue(entry.competitionId);
-    insert.addBindValue(entry.eventNumber);
-    insert.addBindValue(entry.roundNumber);
-    insert.addBindValue(entry.heatNumber);
-
-    bool written = exec(replace) && exec(insert);
-    const qint64 id = insert.lastInsertId().toLongLong();
-    QSqlQuery line(m_db);
-    line.prepare(QStringLiteral("INSERT INTO lines (entry, position, state) VALUES (?, ?, ?)"));
-    for (int i = 0; written && i < entry.lines.size(); ++i) {
-        line.bindValue(0, id);
-        line.bindValue(1, i);
-        line.bindValue(2, stateText(entry.lines.at(i)));
-        written = exec(line);
+    // that count, and storing both would store the heat twice. Saved after the
+    // new entry, so a crash in between leaves both, and the replay still
+    // stores the newer only.
+    for (JournalEntry &older : m_entries) {
+        if (older.id < entry.id && older.state == EntryState::Waiting && older.sameHeat(entry)) {
+            older.state = EntryState::Replaced;
+            const JournalEntry replaced = older;
+            save(replaced);
+        }
     }
-    if (written && m_db.commit())
-        entry.id = id;
+}
+
+void ResultsJournal::save(const JournalEntry &entry)
+{
+    if (JournalEntry *kept = find(entry.id))
+        *kept = entry;
     else
-        m_db.rollback();
+        m_entries.append(entry);
+    markUnsaved(entry.id, true);
+    // A newer stored message of the heat ends an older one's claim on resends.
+    if (entry.state == EntryState::Done) {
+        for (JournalEntry &older : m_entries) {
+            if (older.id < entry.id && older.absorbsResend && older.sameHeat(entry)) {
+                older.absorbsResend = false;
+                markUnsaved(older.id, true);
+            }
+        }
+    }
+    retrySaving();
 }
 
-void ResultsJournal::update(const JournalEntry &entry)
+void ResultsJournal::retrySaving()
 {
-    if (entry.id == 0 || !isAvailable() || !m_db.transaction())
+    if (!m_unsaved.isEmpty() && ensureFile()) {
+        // In arrival order, so the file keeps the order entries are replayed in.
+        QList<qint64> unsaved = m_unsaved;
+        std::sort(unsaved.begin(), unsaved.end());
+        for (const qint64 id : unsaved) {
+            JournalEntry *entry = find(id);
+            if (!entry) {
+                markUnsaved(id, false);
+                continue;
+            }
+            if (!writeEntry(*entry))
+                break;
+            markUnsaved(id, false);
+        }
+    }
+    if (!m_unsaved.isEmpty() && m_publishedHeldInMemory == 0) {
+        qCWarning(lcJournal).noquote() << "results journal" << m_filePath
+                                       << "cannot be written: results are held in memory only until it can";
+    }
+    forgetSettled();
+    publishHeldInMemory();
+}
+
+void ResultsJournal::forgetSettled()
+{
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [this](const JournalEntry &entry) {
+                                       const bool settled = !entry.isPending() && !entry.absorbsResend
+                                           && !m_unsaved.contains(entry.id);
+                                       if (settled)
+                                           m_rowOf.remove(entry.id);
+                                       return settled;
+                                   }),
+                    m_entries.end());
+}
+
+void ResultsJournal::publishHeldInMemory()
+{
+    const int count = heldInMemoryCount();
+    if (count == m_publishedHeldInMemory)
         return;
-    QSqlQuery head(m_db);
-    head.prepare(QStringLiteral("UPDATE entries SET heat = ?, notice_written = ?, state = ?"
-                                " WHERE id = ? AND state = ?"));
-    head.addBindValue(entry.heatId);
-    head.addBindValue(entry.noticeWritten ? 1 : 0);
-    head.addBindValue(entry.isWaiting() ? kEntryOpen : kEntryDone);
-    head.addBindValue(entry.id);
-    head.addBindValue(kEntryOpen);
-    bool written = exec(head);
-    QSqlQuery line(m_db);
-    line.prepare(QStringLiteral("UPDATE lines SET state = ? WHERE entry = ? AND position = ?"));
-    for (int i = 0; written && i < entry.lines.size(); ++i) {
-        line.bindValue(0, stateText(entry.lines.at(i)));
-        line.bindValue(1, entry.id);
-        line.bindValue(2, i);
-        written = exec(line);
+    if (count == 0)
+        qCInfo(lcJournal).noquote() << "results journal" << m_filePath << "written again, nothing held in memory only";
+    m_publishedHeldInMemory = count;
+    Q_EMIT heldInMemoryChanged(count);
+}
+
+int ResultsJournal::heldInMemoryCount() const
+{
+    return int(m_unsaved.size());
+}
+
+QList<JournalEntry> ResultsJournal::pendingEntries()
+{
+    if (!m_tried)
+        isAvailable();
+    QList<JournalEntry> pending;
+    for (const JournalEntry &entry : std::as_const(m_entries)) {
+        if (entry.isPending())
+            pending << entry;
     }
-    if (!written || !m_db.commit())
-        m_db.rollback();
+    return pending;
 }
 
-void ResultsJournal::closeWithoutHeat(const JournalEntry &entry)
+int ResultsJournal::pendingCount(const DatabaseIdentity &database)
 {
-    if (entry.id == 0 || !isAvailable())
-        return;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("UPDATE entries SET state = ? WHERE id = ?"));
-    query.addBindValue(kEntryWithoutHeat);
-    query.addBindValue(entry.id);
-    exec(query);
+    if (!m_tried)
+        isAvailable();
+    return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [&database](const JournalEntry &entry) {
+        return entry.isPending() && (!entry.database.isKnown() || entry.database.sameDatabase(database));
+    }));
 }
 
-QList<ResultLineState> ResultsJournal::linesOf(qint64 entryId)
+QList<QPair<QString, int>> ResultsJournal::pendingElsewhere(const DatabaseIdentity &database)
 {
-    QList<ResultLineState> lines;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT state FROM lines WHERE entry = ? ORDER BY position"));
-    query.addBindValue(entryId);
-    if (exec(query)) {
-        while (query.next())
-            lines << stateOf(query.value(0).toString());
+    QList<QPair<QString, int>> elsewhere;
+    for (const JournalEntry &entry : std::as_const(m_entries)) {
+        if (!entry.isPending() || !entry.database.isKnown() || entry.database.sameDatabase(database))
+            continue;
+        const QString name = entry.database.describe();
+        auto counted = std::find_if(elsewhere.begin(), elsewhere.end(),
+                                    [&name](const QPair<QString, int> &pair) { return pair.first == name; });
+        if (counted == elsewhere.end())
+            elsewhere.append({name, 1});
+        else
+            ++counted->second;
     }
-    return lines;
+    return elsewhere;
 }
 
-QList<JournalEntry> ResultsJournal::waitingEntries()
+bool ResultsJournal::hasNewerEntryOfHeat(const JournalEntry &entry) const
 {
-    QList<JournalEntry> entries;
-    if (!isAvailable())
-        return entries;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT id, arrived, command, data, competition, event_number, round_number,"
-                                 " heat_number, heat, notice_written FROM entries WHERE state = ? ORDER BY id"));
-    query.addBindValue(kEntryOpen);
-    if (!exec(query))
-        return entries;
-    while (query.next()) {
-        JournalEntry entry;
-        entry.id = query.value(0).toLongLong();
-        entry.arrived = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
-        entry.command = query.value(2).toString();
-        entry.data = QString::fromLatin1(query.value(3).toByteArray());
-        entry.competitionId = query.value(4).toInt();
-        entry.eventNumber = query.value(5).toUInt();
-        entry.roundNumber = query.value(6).toUInt();
-        entry.heatNumber = query.value(7).toUInt();
-        entry.heatId = query.value(8).toInt();
-        entry.noticeWritten = query.value(9).toInt() != 0;
-        entries << entry;
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [&entry](const JournalEntry &other) {
+        return other.id > entry.id && other.sameHeat(entry)
+            && (other.isPending() || other.state == EntryState::Done);
+    });
+}
+
+bool ResultsJournal::claimStoredCopy(const JournalEntry &entry)
+{
+    for (JournalEntry &stored : m_entries) {
+        if (stored.id < entry.id && stored.absorbsResend && stored.command == entry.command
+            && stored.data == entry.data && stored.sameHeat(entry)) {
+            stored.absorbsResend = false;
+            const JournalEntry claimed = stored;
+            save(claimed);
+            return true;
+        }
     }
-    for (JournalEntry &entry : entries)
-        entry.lines = linesOf(entry.id);
-    return entries;
-}
-
-int ResultsJournal::waitingCount()
-{
-    if (!isAvailable())
-        return 0;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT count(*) FROM entries WHERE state = ?"));
-    query.addBindValue(kEntryOpen);
-    return exec(query) && query.next() ? query.value(0).toInt() : 0;
+    return false;
 }
 
 void ResultsJournal::pruneBefore(const QDateTime &before)
 {
-    // Also called while the file is being opened, before it counts as available.
-    if (!m_tried)
-        isAvailable();
-    if (!m_db.isOpen())
+    if (!m_fileOpen)
         return;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("DELETE FROM entries WHERE state <> ? AND arrived < ?"));
-    query.addBindValue(kEntryOpen);
+    query.prepare(QStringLiteral("DELETE FROM entries WHERE state NOT IN (?, ?) AND absorbs_resend = 0 AND arrived < ?"));
+    query.addBindValue(entryStateText(EntryState::Waiting));
+    query.addBindValue(entryStateText(EntryState::Committing));
     query.addBindValue(timeText(before));
     exec(query);
 }

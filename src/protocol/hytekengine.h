@@ -9,13 +9,13 @@
 
 #include <optional>
 
+#include "journal/resultsjournal.h"
+
 class CompetitionSelection;
 class QTimer;
 class ResultsJournal;
 class StatementRunner;
 struct HeatResults;
-struct JournalEntry;
-enum class ResultLineState;
 
 // The meeting-management side of the Hytek protocol: takes framed request
 // packets, answers them from the competition database and stores results.
@@ -71,6 +71,9 @@ public:
     // from another thread, it takes effect once the engine's thread runs.
     void useJournal(const QString &filePath);
     ResultsJournal *journal() const { return m_journal; }
+    // The database the engine's connection goes to: results arriving now
+    // belong to it, and only results kept for it are replayed.
+    void useDatabase(const DatabaseIdentity &database);
 
     // Results of one heat ("REM": fromFinishLynx false, "RFL": true), kept in
     // the journal first. True only when the heat was found in the current
@@ -118,6 +121,13 @@ Q_SIGNALS:
     // journal, never stored or replayed.
     void resultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
                              const QString &bibText);
+    // Heats waiting for other databases than the current one, for the
+    // operator ("2 heats waiting for Stadium database"); empty when none.
+    void waitingElsewhereChanged(const QString &text);
+    // Results messages the journal file cannot hold right now (0: all on disk).
+    void journalHeldInMemoryChanged(int count);
+    // Something about the journal file the operator must know.
+    void journalProblem(const QString &text);
 
 private:
     // "3/1/2": a heat named as the operator reads it in the activity list.
@@ -130,10 +140,17 @@ private:
     // the heat asked for in the operator's line, empty for a step.
     QString startListFrom(const QString &heatSource, const QVariantList &values, int requestField,
                           bool srpFormat, const QString &askedFor = {});
-    enum class EntryProgress { Finished, HeatMissing, Waiting };
-    EntryProgress storeEntry(JournalEntry &entry, const HeatResults &results);
-    void reportDecidedLines(const JournalEntry &entry, const HeatResults &results,
-                            const QList<ResultLineState> &before);
+    enum class EntryProgress { Finished, HeatMissing, Waiting, Replaced, Absorbed };
+    EntryProgress settleEntry(JournalEntry &entry, const HeatResults &results, bool onArrival);
+    EntryProgress storeEntry(JournalEntry &entry, const HeatResults &results, bool onArrival);
+    bool resolveTransaction(JournalEntry &entry, bool onArrival);
+    void resolveOlderCopies(const JournalEntry &entry);
+    bool hasOlderCommitting(const JournalEntry &entry) const;
+    void finishCommitted(JournalEntry &entry, bool onArrival);
+    bool belongsToCurrentDatabase(JournalEntry &entry);
+    void saveEntry(const JournalEntry &entry);
+    void reportArrival(const JournalEntry &entry, EntryProgress progress, const QString &heatName);
+    void reportDecidedLines(const JournalEntry &entry, const QList<ResultLineState> &before);
     void afterStoring(bool reachedDatabase);
     void publishWaitingCount();
 
@@ -143,5 +160,7 @@ private:
     QTimer *m_replayTimer = nullptr;      // child, single shot
     int m_replayPauseMs = kFirstReplayPauseMs;
     int m_publishedWaiting = -1;
+    QString m_publishedElsewhere;
+    DatabaseIdentity m_database;
     bool m_replaying = false;
 };

@@ -9,11 +9,14 @@
 #include "resultsstore.h"
 #include "resultstext.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -203,16 +206,16 @@ namespace {
 // The participation of the heat whose bib is the number in bibExpression (a
 // text of digits), 0 when there is none. Bibs are text in the database and may
 // hold letters or be empty: only bibs that are numbers are compared, so one
-// odd bib cannot break the heat. The heat's placeholder comes first.
-QString participationOfBib(const QString &bibExpression)
+// odd bib cannot break the heat.
+QString participationOfBib(const QString &heatExpression, const QString &bibExpression)
 {
     return QStringLiteral(
                "COALESCE((SELECT participations_id FROM _participants"
-               " WHERE participations_heat = CAST(? AS integer)"
+               " WHERE participations_heat = %1"
                " AND (CASE WHEN competitors_bib ~ '^[[:space:]]*[0-9]+[[:space:]]*$'"
-               " THEN CAST(competitors_bib AS numeric) = CAST(%1 AS numeric) ELSE false END)"
+               " THEN CAST(competitors_bib AS numeric) = CAST(%2 AS numeric) ELSE false END)"
                " ORDER BY participations_id LIMIT 1), 0)")
-        .arg(bibExpression);
+        .arg(heatExpression, bibExpression);
 }
 
 // The bib as the look-up compares it, or a null text for a bib that is no number.
@@ -240,74 +243,239 @@ QString arrayLiteral(const QStringList &texts)
     return QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
+QString booleanArrayLiteral(const QList<bool> &flags)
+{
+    QStringList texts;
+    for (const bool flag : flags)
+        texts << (flag ? QStringLiteral("true") : QStringLiteral("false"));
+    return arrayLiteral(texts);
+}
+
+// The heat found by its numbers, then in one go: each line due its
+// participation by bib, photofinishresult and zentraviklogheat line after
+// line in the order sent, every lane due (a participation named twice, the
+// runners of a relay, gets the lane of its last line, as line by line would
+// leave it), the notice when asked for. Gives one row per line (or one
+// without a line), none when the heat does not exist; each row carries the
+// heat's id and the transaction's id.
+const QString kHeatInOneStatement = QStringLiteral(
+    "WITH heat AS (%1),"
+    " given AS (SELECT line.ord, line.result_due, line.lane_due, CAST(line.time AS numeric) AS time,"
+    " CAST(line.kind AS varchar) AS kind, CAST(line.lane AS integer) AS lane, %2 AS participation"
+    " FROM heat, unnest(CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]),"
+    " CAST(? AS boolean[]), CAST(? AS boolean[])) WITH ORDINALITY AS line(bib, time, kind, lane, result_due,"
+    " lane_due, ord)),"
+    " stored AS (SELECT given.ord,"
+    " photofinishresult(CAST(given.participation AS integer), given.time, CAST(? AS numeric),"
+    " CAST(? AS varchar), CAST(? AS smallint), given.kind, 0) AS result,"
+    " zentraviklogheat(CAST(given.participation AS integer), CAST(? AS varchar)) AS logged"
+    " FROM given WHERE given.result_due ORDER BY given.ord),"
+    " lanes AS (UPDATE participations SET laneorder = chosen.lane, initialorder = chosen.lane"
+    " FROM (SELECT DISTINCT ON (given.participation) given.participation, given.lane FROM given"
+    " WHERE given.lane_due AND given.participation <> 0 AND given.lane <> 0"
+    " ORDER BY given.participation, given.ord DESC) AS chosen"
+    " WHERE participations.id = chosen.participation RETURNING participations.id),"
+    " notice AS (INSERT INTO whatishappening (type, data)"
+    " SELECT 'zentravik results', CAST(heat.heat_id AS text) || ';' || CAST(? AS text) FROM heat"
+    " WHERE CAST(? AS boolean) RETURNING 1)"
+    " SELECT heat.heat_id, CAST(txid_current() AS text), given.ord, given.participation,"
+    " (SELECT count(*) FROM stored), (SELECT count(*) FROM lanes), (SELECT count(*) FROM notice)"
+    " FROM heat LEFT JOIN given ON true ORDER BY given.ord")
+                                           .arg(HeatLookup::statement(),
+                                                participationOfBib(QStringLiteral("heat.heat_id"),
+                                                                   QStringLiteral("line.bib")));
+
+enum HeatRowColumn { HeatIdColumn, TransactionIdColumn, OrdinalColumn, ParticipationColumn };
+
+// The lines one statement is to take, by their positions in the message.
+struct LinesToSend
+{
+    QList<qsizetype> positions;
+    QList<bool> resultDue;
+    QList<bool> laneDue;
+};
+
+// What one run of the statement gave.
+struct HeatRun
+{
+    StatementResult result;
+    int heatId = 0;
+    QString transactionId;
+    QHash<qsizetype, int> participationOf; // position in the message -> participation id
+};
+
+HeatRun runHeatStatement(StatementRunner &db, int competitionId, const HeatResults &results,
+                         const LinesToSend &lines, bool writeNotice)
+{
+    QStringList bibs;
+    QStringList times;
+    QStringList kinds;
+    QStringList lanes;
+    for (const qsizetype i : lines.positions) {
+        const ResultLine &line = results.lines.at(i);
+        bibs << comparableBib(line.bibText);
+        times << timeAsDecimalText(line.timeText);
+        kinds << timingKind(line.timeText);
+        lanes << QString::number(line.lane);
+    }
+    QVariantList values = HeatLookup::values(competitionId, int(results.eventNumber), int(results.roundNumber),
+                                             int(results.heatNumber));
+    values << arrayLiteral(bibs) << arrayLiteral(times) << arrayLiteral(kinds) << arrayLiteral(lanes)
+           << booleanArrayLiteral(lines.resultDue) << booleanArrayLiteral(lines.laneDue) << results.wind
+           << kSystemName << 1 << kSystemName << kSystemName << writeNotice;
+
+    HeatRun run;
+    run.result = db.run(kHeatInOneStatement, values, AfterLostConnection::GiveUp);
+    run.heatId = run.result.value(0, HeatIdColumn).toInt();
+    run.transactionId = run.result.value(0, TransactionIdColumn).toString();
+    for (const QVariantList &row : std::as_const(run.result.rows)) {
+        const qsizetype ordinal = row.value(OrdinalColumn).toLongLong();
+        if (ordinal >= 1 && ordinal <= lines.positions.size())
+            run.participationOf.insert(lines.positions.at(ordinal - 1), row.value(ParticipationColumn).toInt());
+    }
+    return run;
+}
+
 bool isDue(ResultLineState state)
 {
     return state == ResultLineState::Waiting || state == ResultLineState::LaneWaiting;
 }
 
-int findParticipation(StatementRunner &db, const QString &bibText, int heatId, StatementResult &found)
+LinesToSend dueLines(const QList<ResultLineState> &states, qsizetype onlyPosition = -1)
 {
-    const QString bib = comparableBib(bibText);
-    if (bib.isNull()) {
-        found = StatementResult();
-        found.ok = true;
-        return 0;
+    LinesToSend lines;
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        if (!isDue(states.at(i)) || (onlyPosition >= 0 && i != onlyPosition))
+            continue;
+        lines.positions << i;
+        lines.resultDue << (states.at(i) == ResultLineState::Waiting);
+        lines.laneDue << true;
     }
-    found = db.run(QStringLiteral("SELECT ") + participationOfBib(QStringLiteral("CAST(? AS text)")),
-                   {heatId, bib});
-    return found.value(0, 0).toInt();
+    return lines;
 }
 
-// Every result of the lines due at once: the participation by bib, then
-// photofinishresult and zentraviklogheat, line after line in the order sent.
-const QString kResultsInOneStatement = QStringLiteral(
-    "SELECT given.ord, given.participation,"
-    " photofinishresult(CAST(given.participation AS integer), given.time, CAST(? AS numeric),"
-    " CAST(? AS varchar), CAST(? AS smallint), given.kind, 0),"
-    " zentraviklogheat(CAST(given.participation AS integer), CAST(? AS varchar))"
-    " FROM (SELECT line.ord, %1 AS participation,"
-    " CAST(line.time AS numeric) AS time, CAST(line.kind AS varchar) AS kind"
-    " FROM unnest(CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]))"
-    " WITH ORDINALITY AS line(bib, time, kind, ord)) AS given"
-    " ORDER BY given.ord").arg(participationOfBib(QStringLiteral("line.bib")));
-
-// Every lane at once. A participation named twice (the runners of a relay)
-// gets the lane of its last line, as line by line would leave it.
-const QString kLanesInOneStatement = QStringLiteral(
-    "UPDATE participations SET laneorder = given.lane, initialorder = given.lane"
-    " FROM (SELECT DISTINCT ON (matched.participation) matched.participation, matched.lane"
-    " FROM (SELECT line.ord, %1 AS participation, CAST(line.lane AS integer) AS lane"
-    " FROM unnest(CAST(? AS text[]), CAST(? AS text[])) WITH ORDINALITY AS line(bib, lane, ord)) AS matched"
-    " ORDER BY matched.participation, matched.ord DESC) AS given"
-    " WHERE participations.id = given.participation").arg(participationOfBib(QStringLiteral("line.bib")));
-
-StoreProgress storeLanesInBatch(StatementRunner &db, int heatId, const HeatResults &results,
-                                QList<ResultLineState> &states)
+ResultLineState stateOnceStored(ResultLineState before, int participationId)
 {
-    QList<qsizetype> due;
-    QStringList bibs;
-    QStringList lanes;
-    for (qsizetype i = 0; i < states.size(); ++i) {
-        if (states.at(i) != ResultLineState::LaneWaiting)
+    if (!isDue(before))
+        return before;
+    return participationId == 0 ? ResultLineState::Unmatched : ResultLineState::Stored;
+}
+
+// Ends a transaction that is not to commit; on a connection found dead the
+// server has ended it already.
+void rollBack(StatementRunner &db)
+{
+    db.run(Transaction::kRollback, {}, AfterLostConnection::GiveUp);
+}
+
+// What the heat's transaction holds once every line due went in at once.
+std::optional<HeatStoreOutcome> storeAllAtOnce(StatementRunner &db, int competitionId, const HeatResults &results,
+                                               const QList<ResultLineState> &states, PreparedCommit &prepared,
+                                               bool &refused)
+{
+    const LinesToSend due = dueLines(states);
+    const HeatRun run = runHeatStatement(db, competitionId, results, due, true);
+    refused = run.result.failure == StatementFailure::Refused;
+    if (!run.result.ok)
+        return refused ? std::nullopt : std::optional(HeatStoreOutcome::NotStored);
+    if (run.result.isEmpty())
+        return HeatStoreOutcome::HeatMissing;
+    prepared.heatId = run.heatId;
+    prepared.transactionId = run.transactionId;
+    prepared.lines = states;
+    for (const qsizetype i : due.positions)
+        prepared.lines[i] = stateOnceStored(states.at(i), run.participationOf.value(i));
+    return std::nullopt;
+}
+
+// Line after line, each in a savepoint: a line whose function raises is
+// refused alone (or unmatched, when its bib matches nobody), the others go in.
+std::optional<HeatStoreOutcome> storeLineByLine(StatementRunner &db, int competitionId, const HeatResults &results,
+                                                const QList<ResultLineState> &states, PreparedCommit &prepared)
+{
+    // The heat and the participations first, nothing written.
+    LinesToSend probe = dueLines(states);
+    std::fill(probe.resultDue.begin(), probe.resultDue.end(), false);
+    std::fill(probe.laneDue.begin(), probe.laneDue.end(), false);
+    const HeatRun found = runHeatStatement(db, competitionId, results, probe, false);
+    if (!found.result.ok)
+        return HeatStoreOutcome::NotStored;
+    if (found.result.isEmpty())
+        return HeatStoreOutcome::HeatMissing;
+    prepared.heatId = found.heatId;
+    prepared.transactionId = found.transactionId;
+    prepared.lines = states;
+
+    for (const qsizetype i : probe.positions) {
+        if (!db.run(Transaction::kSavepoint, {}, AfterLostConnection::GiveUp).ok)
+            return HeatStoreOutcome::NotStored;
+        const HeatRun line = runHeatStatement(db, competitionId, results, dueLines(states, i), false);
+        if (line.result.ok) {
+            prepared.lines[i] = stateOnceStored(states.at(i), line.participationOf.value(i));
+            if (!db.run(Transaction::kReleaseSavepoint, {}, AfterLostConnection::GiveUp).ok)
+                return HeatStoreOutcome::NotStored;
             continue;
-        due << i;
-        bibs << comparableBib(results.lines.at(i).bibText);
-        lanes << QString::number(results.lines.at(i).lane);
+        }
+        if (line.result.failure != StatementFailure::Refused
+            || !db.run(Transaction::kRollbackToSavepoint, {}, AfterLostConnection::GiveUp).ok)
+            return HeatStoreOutcome::NotStored;
+        prepared.lines[i] = found.participationOf.value(i) == 0 ? ResultLineState::Unmatched
+                                                                 : ResultLineState::Refused;
     }
-    if (due.isEmpty())
-        return StoreProgress::Done;
-    const StatementResult updated = db.run(kLanesInOneStatement, {heatId, arrayLiteral(bibs), arrayLiteral(lanes)},
-                                           AfterLostConnection::GiveUp);
-    if (updated.failure == StatementFailure::Refused)
-        return storeLinesOneByOne(db, heatId, results, states);
-    if (!updated.ok)
-        return StoreProgress::NotCompleted;
-    for (const qsizetype i : due)
-        states[i] = ResultLineState::Stored;
-    return StoreProgress::Done;
+    const HeatRun notice = runHeatStatement(db, competitionId, results, LinesToSend(), true);
+    if (!notice.result.ok)
+        return HeatStoreOutcome::NotStored;
+    return std::nullopt;
 }
 
 } // namespace
+
+HeatStoreOutcome storeHeatResults(StatementRunner &db, int competitionId, const HeatResults &results,
+                                  const QList<ResultLineState> &states,
+                                  const std::function<void(const PreparedCommit &)> &beforeCommit, StoreWay way)
+{
+    if (!db.run(Transaction::kBegin).ok)
+        return HeatStoreOutcome::NotStored;
+    PreparedCommit prepared;
+    std::optional<HeatStoreOutcome> ended;
+    bool refused = way == StoreWay::LineByLine;
+    if (way == StoreWay::AllAtOnce)
+        ended = storeAllAtOnce(db, competitionId, results, states, prepared, refused);
+    if (!ended && refused) {
+        // One line's function raised and took the statement with it: line by
+        // line, in a new transaction, every line that can be stored is stored.
+        rollBack(db);
+        if (!db.run(Transaction::kBegin).ok)
+            return HeatStoreOutcome::NotStored;
+        ended = storeLineByLine(db, competitionId, results, states, prepared);
+    }
+    if (ended) {
+        rollBack(db);
+        return *ended;
+    }
+    beforeCommit(prepared);
+    return db.run(Transaction::kCommit, {}, AfterLostConnection::GiveUp).ok ? HeatStoreOutcome::Committed
+                                                                            : HeatStoreOutcome::OutcomeUnknown;
+}
+
+TransactionStatus transactionStatus(StatementRunner &db, const QString &transactionId)
+{
+    const StatementResult status =
+        db.run(QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {transactionId});
+    if (!status.ok) {
+        // An id the server never handed out (a server set up anew): nothing of it committed there.
+        return status.failure == StatementFailure::Refused ? TransactionStatus::Aborted : TransactionStatus::Unknown;
+    }
+    const QVariant value = status.value(0, 0);
+    if (!value.isValid())
+        return TransactionStatus::Aborted; // too old to tell: finished long ago, and not by us since
+    const QString text = value.toString();
+    if (text == QLatin1String("committed"))
+        return TransactionStatus::Committed;
+    if (text == QLatin1String("in progress"))
+        return TransactionStatus::InProgress;
+    return TransactionStatus::Aborted;
+}
 
 namespace {
 
@@ -355,126 +523,6 @@ HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
         results.lines << line;
     }
     return results;
-}
-
-StoreProgress storeLinesInBatch(StatementRunner &db, int heatId, const HeatResults &results,
-                                QList<ResultLineState> &states)
-{
-    QList<qsizetype> due;
-    QStringList bibs;
-    QStringList times;
-    QStringList kinds;
-    for (qsizetype i = 0; i < states.size() && i < results.lines.size(); ++i) {
-        if (states.at(i) != ResultLineState::Waiting)
-            continue;
-        const ResultLine &line = results.lines.at(i);
-        due << i;
-        bibs << comparableBib(line.bibText);
-        times << timeAsDecimalText(line.timeText);
-        kinds << timingKind(line.timeText);
-    }
-    if (!due.isEmpty()) {
-        const StatementResult stored =
-            db.run(kResultsInOneStatement,
-                   {results.wind, kSystemName, 1, kSystemName, heatId, arrayLiteral(bibs), arrayLiteral(times),
-                    arrayLiteral(kinds)},
-                   AfterLostConnection::GiveUp);
-        if (!stored.ok)
-            return stored.failure == StatementFailure::Refused ? StoreProgress::Refused : StoreProgress::NotCompleted;
-        for (const QVariantList &row : stored.rows) {
-            const qsizetype ordinal = row.value(0).toLongLong();
-            if (ordinal < 1 || ordinal > due.size())
-                continue;
-            const qsizetype i = due.at(ordinal - 1);
-            const bool matched = row.value(1).toInt() != 0;
-            states[i] = !matched                      ? ResultLineState::Unmatched
-                : results.lines.at(i).lane != 0 ? ResultLineState::LaneWaiting
-                                                      : ResultLineState::Stored;
-        }
-    }
-    return storeLanesInBatch(db, heatId, results, states);
-}
-
-StoreProgress storeLinesOneByOne(StatementRunner &db, int heatId, const HeatResults &results,
-                                 QList<ResultLineState> &states)
-{
-    for (qsizetype i = 0; i < states.size() && i < results.lines.size(); ++i) {
-        ResultLineState &state = states[i];
-        if (!isDue(state))
-            continue;
-        const ResultLine &line = results.lines.at(i);
-        StatementResult found;
-        const int participationId = findParticipation(db, line.bibText, heatId, found);
-        if (found.failure == StatementFailure::NotCompleted)
-            return StoreProgress::NotCompleted;
-        if (!found.ok) {
-            state = ResultLineState::Refused;
-            continue;
-        }
-
-        bool resultRefused = false;
-        if (state == ResultLineState::Waiting) {
-            // The functions are called also for a bib of nobody (participation
-            // 0): what the database makes of that is its own business.
-            const StatementResult stored = db.run(
-                QStringLiteral("SELECT photofinishresult(CAST(? AS integer), CAST(? AS numeric), "
-                               "CAST(? AS numeric), CAST(? AS varchar), CAST(? AS smallint), "
-                               "CAST(? AS varchar), 0)"),
-                {participationId, timeAsDecimalText(line.timeText), results.wind, kSystemName, 1,
-                 timingKind(line.timeText)},
-                AfterLostConnection::GiveUp);
-            if (stored.failure == StatementFailure::NotCompleted)
-                return StoreProgress::NotCompleted;
-            const StatementResult logged =
-                db.run(QStringLiteral("SELECT zentraviklogheat(CAST(? AS integer), CAST(? AS varchar))"),
-                       {participationId, kSystemName}, AfterLostConnection::GiveUp);
-            if (participationId == 0) {
-                state = ResultLineState::Unmatched;
-                if (logged.failure == StatementFailure::NotCompleted)
-                    return StoreProgress::NotCompleted;
-                continue;
-            }
-            resultRefused = !stored.ok;
-            state = resultRefused ? ResultLineState::Refused : ResultLineState::LaneWaiting;
-            if (logged.failure == StatementFailure::NotCompleted) {
-                if (line.lane == 0 && !resultRefused)
-                    state = ResultLineState::Stored;
-                return StoreProgress::NotCompleted;
-            }
-        }
-
-        if (line.lane == 0) {
-            state = resultRefused ? ResultLineState::Refused : ResultLineState::Stored;
-            continue;
-        }
-        const StatementResult laneSet =
-            db.run(QStringLiteral("UPDATE participations SET laneorder = CAST(? AS integer), "
-                                  "initialorder = CAST(? AS integer) WHERE id = CAST(? AS integer)"),
-                   {line.lane, line.lane, participationId}, AfterLostConnection::GiveUp);
-        if (laneSet.failure == StatementFailure::NotCompleted)
-            return StoreProgress::NotCompleted;
-        state = resultRefused || !laneSet.ok ? ResultLineState::Refused : ResultLineState::Stored;
-    }
-    return StoreProgress::Done;
-}
-
-StoreProgress storeResultLines(StatementRunner &db, int heatId, const HeatResults &results,
-                               QList<ResultLineState> &states)
-{
-    const StoreProgress batch = storeLinesInBatch(db, heatId, results, states);
-    if (batch != StoreProgress::Refused)
-        return batch;
-    // One line's function raised and took the batch with it: line by line,
-    // every line that can be stored is stored.
-    return storeLinesOneByOne(db, heatId, results, states);
-}
-
-bool writeResultsNotice(StatementRunner &db, int heatId)
-{
-    return db
-        .run(QStringLiteral("INSERT INTO whatishappening (type, data) VALUES ('zentravik results', ?)"),
-             {QStringLiteral("%1;%2").arg(QString::number(heatId), kSystemName)}, AfterLostConnection::GiveUp)
-        .ok;
 }
 
 double HytekEngine::parseTimeText(const QString &timeText)

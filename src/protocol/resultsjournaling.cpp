@@ -19,11 +19,6 @@ bool anyLine(const QList<ResultLineState> &states, ResultLineState wanted)
     return std::find(states.cbegin(), states.cend(), wanted) != states.cend();
 }
 
-bool anyLineDue(const QList<ResultLineState> &states)
-{
-    return anyLine(states, ResultLineState::Waiting) || anyLine(states, ResultLineState::LaneWaiting);
-}
-
 } // namespace
 
 void HytekEngine::useJournal(const QString &filePath)
@@ -35,6 +30,8 @@ void HytekEngine::useJournal(const QString &filePath)
     }
     delete m_journal;
     m_journal = new ResultsJournal(filePath, this);
+    connect(m_journal, &ResultsJournal::heldInMemoryChanged, this, &HytekEngine::journalHeldInMemoryChanged);
+    connect(m_journal, &ResultsJournal::problem, this, &HytekEngine::journalProblem);
     if (!m_replayTimer) {
         m_replayTimer = new QTimer(this);
         m_replayTimer->setSingleShot(true);
@@ -43,6 +40,12 @@ void HytekEngine::useJournal(const QString &filePath)
     // What waited when the program last ended; the file is opened by then on
     // whichever thread the engine was moved to.
     m_replayTimer->start(0);
+}
+
+void HytekEngine::useDatabase(const DatabaseIdentity &database)
+{
+    m_database = database;
+    publishWaitingCount();
 }
 
 bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
@@ -65,83 +68,197 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     entry.command = fromFinishLynx ? QStringLiteral("RFL") : QStringLiteral("REM");
     entry.data = data;
     entry.competitionId = competitionId;
+    entry.database = m_database;
     entry.eventNumber = results.eventNumber;
     entry.roundNumber = results.roundNumber;
     entry.heatNumber = results.heatNumber;
     entry.lines = QList<ResultLineState>(results.lines.size(), ResultLineState::Waiting);
-    // On disk before the first statement for it runs.
+    // Kept before the first statement for it runs.
     if (m_journal)
         m_journal->record(entry);
 
-    const EntryProgress progress = storeEntry(entry, results);
+    const EntryProgress progress = settleEntry(entry, results, true);
+    reportArrival(entry, progress, heatName);
+    if (progress == EntryProgress::Waiting) {
+        // Told it is not stored: once the bridge stores it, an identical copy
+        // sent again is that same heat.
+        entry.answerWasNotStored = true;
+        saveEntry(entry);
+    }
+    afterStoring(progress != EntryProgress::Waiting);
+    return progress == EntryProgress::Finished || progress == EntryProgress::Absorbed;
+}
+
+void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progress, const QString &heatName)
+{
     const auto count = [&entry](ResultLineState state) {
         return QString::number(std::count(entry.lines.cbegin(), entry.lines.cend(), state));
     };
-    if (progress == EntryProgress::HeatMissing)
+    switch (progress) {
+    case EntryProgress::HeatMissing:
         Q_EMIT commandOutcome(tr("Results %1: no such heat in the competition, not stored").arg(heatName),
                               ActivitySeverity::Warning);
-    else if (progress == EntryProgress::Waiting)
-        Q_EMIT commandOutcome(tr("Results %1: not stored now, kept to be stored later").arg(heatName),
-                              ActivitySeverity::Warning);
-    else if (anyLine(entry.lines, ResultLineState::Refused))
-        Q_EMIT commandOutcome(tr("Results %1: %2 stored, %3 refused by the database")
-                                  .arg(heatName, count(ResultLineState::Stored), count(ResultLineState::Refused)),
-                              ActivitySeverity::Warning);
-    else
-        Q_EMIT commandOutcome(tr("Results %1: %2 stored").arg(heatName, count(ResultLineState::Stored)),
+        return;
+    case EntryProgress::Absorbed:
+        Q_EMIT commandOutcome(tr("Results %1: the same results were stored already, not stored again").arg(heatName),
                               ActivitySeverity::Info);
-    afterStoring(progress != EntryProgress::Waiting);
-    if (progress == EntryProgress::Waiting) {
-        const char *kept = entry.id != 0 ? "; kept in the journal to be stored later" : "";
-        if (entry.heatId == 0) {
-            qCWarning(lcProtocol).nospace()
-                << "results not stored: heat " << entry.heatNumber << " of round " << entry.roundNumber
-                << " of event " << entry.eventNumber << " not looked up, the database could not be reached" << kept;
-        } else {
-            qCWarning(lcProtocol).nospace()
-                << "results of heat " << entry.heatId << " (event " << entry.eventNumber << ", round "
-                << entry.roundNumber << ", heat " << entry.heatNumber
-                << ") not all stored, the database did not complete them" << kept;
-        }
+        return;
+    case EntryProgress::Replaced:
+    case EntryProgress::Waiting:
+        break;
+    case EntryProgress::Finished:
+        if (anyLine(entry.lines, ResultLineState::Refused))
+            Q_EMIT commandOutcome(tr("Results %1: %2 stored, %3 refused by the database")
+                                      .arg(heatName, count(ResultLineState::Stored), count(ResultLineState::Refused)),
+                                  ActivitySeverity::Warning);
+        else
+            Q_EMIT commandOutcome(tr("Results %1: %2 stored").arg(heatName, count(ResultLineState::Stored)),
+                                  ActivitySeverity::Info);
+        return;
     }
-    return progress == EntryProgress::Finished && !anyLine(entry.lines, ResultLineState::Refused);
+
+    QString kept;
+    if (!m_journal)
+        kept = tr("not stored now, and not kept: the bridge runs without a results journal");
+    else if (m_journal->heldInMemoryCount() > 0)
+        kept = tr("not stored now, held in memory only: the results journal cannot be written");
+    else
+        kept = tr("not stored now, kept to be stored later");
+    Q_EMIT commandOutcome(tr("Results %1: %2").arg(heatName, kept), ActivitySeverity::Warning);
+    qCWarning(lcProtocol).nospace().noquote()
+        << "results of heat " << entry.heatNumber << " of round " << entry.roundNumber << " of event "
+        << entry.eventNumber << " not stored now ("
+        << (entry.state == EntryState::Committing ? "the outcome of its transaction is not known yet"
+                                                  : "the database could not take them")
+        << "); " << kept;
 }
 
-// The one way results reach the database, on arrival and on replay: the heat
-// in the competition of the message's arrival, the lines still due, then the
-// notice once nothing is due any more. Saves in the journal how far it got.
-HytekEngine::EntryProgress HytekEngine::storeEntry(JournalEntry &entry, const HeatResults &results)
+void HytekEngine::saveEntry(const JournalEntry &entry)
 {
-    if (entry.heatId == 0) {
-        const HeatInCompetition heat =
-            findHeatInCompetition(*m_runner, entry.competitionId, static_cast<int>(entry.eventNumber),
-                                  static_cast<int>(entry.roundNumber), static_cast<int>(entry.heatNumber));
-        if (!heat.databaseReached)
-            return EntryProgress::Waiting;
-        if (!heat.isFound()) {
-            qCWarning(lcProtocol).nospace()
-                << "results not stored: heat " << entry.heatNumber << " of round " << entry.roundNumber
-                << " of event " << entry.eventNumber << " not found in the current competition";
-            if (m_journal)
-                m_journal->closeWithoutHeat(entry);
-            return EntryProgress::HeatMissing;
-        }
-        entry.heatId = heat.heatId;
-    }
-
-    const QList<ResultLineState> before = entry.lines;
-    const StoreProgress stored = storeResultLines(*m_runner, entry.heatId, results, entry.lines);
-    reportDecidedLines(entry, results, before);
-    if (stored == StoreProgress::Done && !anyLineDue(entry.lines) && !entry.noticeWritten)
-        entry.noticeWritten = writeResultsNotice(*m_runner, entry.heatId);
     if (m_journal)
-        m_journal->update(entry);
-    return entry.isWaiting() ? EntryProgress::Waiting : EntryProgress::Finished;
+        m_journal->save(entry);
 }
 
-void HytekEngine::reportDecidedLines(const JournalEntry &entry, const HeatResults &results,
-                                     const QList<ResultLineState> &before)
+// Brings one entry as far as it can go now: an open question about its
+// transaction is answered by the server first, an older copy gives way to a
+// newer one, an identical copy of results the bridge stored on its own is not
+// stored again, and anything else is stored.
+HytekEngine::EntryProgress HytekEngine::settleEntry(JournalEntry &entry, const HeatResults &results, bool onArrival)
 {
+    if (entry.state == EntryState::Committing && !resolveTransaction(entry, onArrival))
+        return EntryProgress::Waiting;
+    if (entry.state == EntryState::Done)
+        return EntryProgress::Finished;
+    if (m_journal) {
+        if (onArrival)
+            resolveOlderCopies(entry);
+        if (hasOlderCommitting(entry))
+            return EntryProgress::Waiting;
+        if (m_journal->hasNewerEntryOfHeat(entry)) {
+            entry.state = EntryState::Replaced;
+            saveEntry(entry);
+            return EntryProgress::Replaced;
+        }
+        if (m_journal->claimStoredCopy(entry)) {
+            entry.state = EntryState::Absorbed;
+            saveEntry(entry);
+            qCInfo(lcProtocol).nospace() << "results of heat " << entry.heatNumber << " of round "
+                                         << entry.roundNumber << " of event " << entry.eventNumber
+                                         << " sent again unchanged after the bridge stored them: not stored twice";
+            return EntryProgress::Absorbed;
+        }
+    }
+    return storeEntry(entry, results, onArrival);
+}
+
+// True once the entry's transaction is known: committed (the entry is done)
+// or not (it waits to be stored again).
+bool HytekEngine::resolveTransaction(JournalEntry &entry, bool onArrival)
+{
+    switch (transactionStatus(*m_runner, entry.transactionId)) {
+    case TransactionStatus::Committed:
+        finishCommitted(entry, onArrival);
+        return true;
+    case TransactionStatus::Aborted:
+        entry.state = EntryState::Waiting;
+        entry.transactionId.clear();
+        entry.committedLines.clear();
+        saveEntry(entry);
+        return true;
+    case TransactionStatus::InProgress:
+    case TransactionStatus::Unknown:
+        break;
+    }
+    return false;
+}
+
+void HytekEngine::resolveOlderCopies(const JournalEntry &entry)
+{
+    for (JournalEntry older : m_journal->pendingEntries()) {
+        if (older.id < entry.id && older.state == EntryState::Committing && older.sameHeat(entry))
+            resolveTransaction(older, false);
+    }
+}
+
+bool HytekEngine::hasOlderCommitting(const JournalEntry &entry) const
+{
+    const QList<JournalEntry> pending = m_journal->pendingEntries();
+    return std::any_of(pending.cbegin(), pending.cend(), [&entry](const JournalEntry &older) {
+        return older.id < entry.id && older.state == EntryState::Committing && older.sameHeat(entry);
+    });
+}
+
+void HytekEngine::finishCommitted(JournalEntry &entry, bool onArrival)
+{
+    const QList<ResultLineState> before = entry.lines;
+    if (entry.committedLines.size() == entry.lines.size())
+        entry.lines = entry.committedLines;
+    entry.committedLines.clear();
+    entry.state = EntryState::Done;
+    // Stored without the timing system being told so at once: the first
+    // identical copy it sends is the same heat.
+    entry.absorbsResend = !onArrival || entry.answerWasNotStored;
+    saveEntry(entry);
+    reportDecidedLines(entry, before);
+}
+
+// The one way results reach the database, on arrival and on replay: one
+// transaction, whose id is in the journal before it commits, so that an
+// answer lost on the way back is asked for instead of stored again.
+HytekEngine::EntryProgress HytekEngine::storeEntry(JournalEntry &entry, const HeatResults &results, bool onArrival)
+{
+    const HeatStoreOutcome outcome =
+        storeHeatResults(*m_runner, entry.competitionId, results, entry.lines, [this, &entry](const PreparedCommit &prepared) {
+            entry.state = EntryState::Committing;
+            entry.transactionId = prepared.transactionId;
+            entry.heatId = prepared.heatId;
+            entry.committedLines = prepared.lines;
+            saveEntry(entry);
+        });
+    switch (outcome) {
+    case HeatStoreOutcome::Committed:
+        finishCommitted(entry, onArrival);
+        return EntryProgress::Finished;
+    case HeatStoreOutcome::HeatMissing:
+        qCWarning(lcProtocol).nospace()
+            << "results not stored: heat " << entry.heatNumber << " of round " << entry.roundNumber
+            << " of event " << entry.eventNumber << " not found in the current competition";
+        entry.state = EntryState::NoHeat;
+        saveEntry(entry);
+        return EntryProgress::HeatMissing;
+    case HeatStoreOutcome::NotStored:
+        return EntryProgress::Waiting;
+    case HeatStoreOutcome::OutcomeUnknown:
+        if (resolveTransaction(entry, onArrival) && entry.state == EntryState::Done)
+            return EntryProgress::Finished;
+        return EntryProgress::Waiting;
+    }
+    return EntryProgress::Waiting;
+}
+
+void HytekEngine::reportDecidedLines(const JournalEntry &entry, const QList<ResultLineState> &before)
+{
+    const HeatResults results = parseHeatResults(entry.data, entry.command == QLatin1String("RFL"));
     for (qsizetype i = 0; i < entry.lines.size() && i < before.size() && i < results.lines.size(); ++i) {
         const ResultLineState now = entry.lines.at(i);
         if (now == before.at(i))
@@ -155,9 +272,26 @@ void HytekEngine::reportDecidedLines(const JournalEntry &entry, const HeatResult
             Q_EMIT resultLineUnmatched(entry.eventNumber, entry.roundNumber, entry.heatNumber, bib);
         } else if (now == ResultLineState::Refused) {
             qCWarning(lcProtocol).nospace() << "results of heat " << entry.heatId << ": the result of bib "
-                                            << bib << " could not be stored";
+                                            << bib << " was refused by the database and is not stored";
+            Q_EMIT commandOutcome(tr("Results %1: bib %2 refused by the database, not stored")
+                                      .arg(heatText(entry.eventNumber, entry.roundNumber, entry.heatNumber),
+                                           bib.trimmed()),
+                                  ActivitySeverity::Warning);
         }
     }
+}
+
+// Entries kept for another database wait for it; entries of earlier
+// versions, which do not know theirs, go to the first one chosen.
+bool HytekEngine::belongsToCurrentDatabase(JournalEntry &entry)
+{
+    if (entry.database.sameDatabase(m_database))
+        return true;
+    if (entry.database.isKnown() || !m_database.isKnown())
+        return false;
+    entry.database = m_database;
+    saveEntry(entry);
+    return true;
 }
 
 void HytekEngine::replayJournal()
@@ -165,16 +299,20 @@ void HytekEngine::replayJournal()
     if (!m_journal || m_replaying || !m_runner)
         return;
     m_replaying = true;
+    m_journal->retrySaving();
     bool reachedDatabase = true;
-    const QList<JournalEntry> waiting = m_journal->waitingEntries();
-    for (JournalEntry entry : waiting) {
+    const QList<JournalEntry> pending = m_journal->pendingEntries();
+    for (JournalEntry entry : pending) {
+        if (!belongsToCurrentDatabase(entry))
+            continue;
         const HeatResults results = parseHeatResults(entry.data, entry.command == QLatin1String("RFL"));
         if (!results.valid || results.lines.size() != entry.lines.size()) {
             // Nothing in it the database could take.
-            m_journal->closeWithoutHeat(entry);
+            entry.state = EntryState::NoHeat;
+            saveEntry(entry);
             continue;
         }
-        const EntryProgress progress = storeEntry(entry, results);
+        const EntryProgress progress = settleEntry(entry, results, false);
         if (progress == EntryProgress::Waiting) {
             reachedDatabase = false;
             break;
@@ -188,9 +326,10 @@ void HytekEngine::replayJournal()
     }
     m_replaying = false;
 
-    if (reachedDatabase) {
+    if (reachedDatabase && m_journal->heldInMemoryCount() == 0) {
         m_replayPauseMs = kFirstReplayPauseMs;
     } else if (m_replayTimer) {
+        // Also while the file cannot be written: the journal tries again.
         m_replayTimer->start(m_replayPauseMs);
         m_replayPauseMs = std::min(m_replayPauseMs * 2, kLongestReplayPauseMs);
     }
@@ -211,7 +350,7 @@ void HytekEngine::replayJournalSoon()
 void HytekEngine::afterStoring(bool reachedDatabase)
 {
     publishWaitingCount();
-    if (!m_journal || !m_replayTimer || m_publishedWaiting <= 0)
+    if (!m_journal || !m_replayTimer || (m_publishedWaiting <= 0 && m_journal->heldInMemoryCount() == 0))
         return;
     if (reachedDatabase) {
         m_replayPauseMs = kFirstReplayPauseMs;
@@ -223,9 +362,20 @@ void HytekEngine::afterStoring(bool reachedDatabase)
 
 void HytekEngine::publishWaitingCount()
 {
-    const int waiting = m_journal ? m_journal->waitingCount() : 0;
-    if (waiting == m_publishedWaiting)
-        return;
-    m_publishedWaiting = waiting;
-    Q_EMIT waitingHeatsChanged(waiting);
+    const int waiting = m_journal ? m_journal->pendingCount(m_database) : 0;
+    if (waiting != m_publishedWaiting) {
+        m_publishedWaiting = waiting;
+        Q_EMIT waitingHeatsChanged(waiting);
+    }
+    QStringList elsewhere;
+    if (m_journal) {
+        for (const auto &[name, count] : m_journal->pendingElsewhere(m_database))
+            elsewhere << (count == 1 ? tr("1 heat waiting for %1").arg(name)
+                                     : tr("%1 heats waiting for %2").arg(QString::number(count), name));
+    }
+    const QString text = elsewhere.join(QStringLiteral(", "));
+    if (text != m_publishedElsewhere) {
+        m_publishedElsewhere = text;
+        Q_EMIT waitingElsewhereChanged(text);
+    }
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class StatementRunner;
 
 // One used result line of a results message, as the timing system sent it.
@@ -30,29 +32,44 @@ struct HeatResults
 
 HeatResults parseHeatResults(const QString &data, bool fromFinishLynx);
 
-// How far a store of result lines got.
-enum class StoreProgress {
-    Done,          // every line that was due is decided (stored, unmatched or refused)
-    Refused,       // the batch as a whole was refused (one line's function raised); nothing of it stored
-    NotCompleted,  // a statement did not complete: the lines still due keep their state
+// What came of one attempt to store a heat's results.
+enum class HeatStoreOutcome {
+    Committed,      // results, lanes and notice are in the database
+    HeatMissing,    // the heat does not exist in the competition; nothing written
+    NotStored,      // nothing committed: the database could not take it now
+    OutcomeUnknown, // COMMIT was sent but its answer did not come: ask transactionStatus()
 };
 
-// Stores the lines whose state is Waiting or LaneWaiting into the heat and
-// sets their new states; lines in other states are left alone. The database
-// functions are called once per line in line order, as line by line would.
-//
-// In a few statements whatever the number of lines: every result at once,
-// then every lane at once.
-StoreProgress storeLinesInBatch(StatementRunner &db, int heatId, const HeatResults &results,
-                                QList<ResultLineState> &states);
-// One line after the other, a statement per step: a line that fails does not
-// stop the others. Stops at the first statement that does not complete.
-StoreProgress storeLinesOneByOne(StatementRunner &db, int heatId, const HeatResults &results,
-                                 QList<ResultLineState> &states);
-// The batch, and line by line when the batch is refused, so every line that
-// can be stored is stored.
-StoreProgress storeResultLines(StatementRunner &db, int heatId, const HeatResults &results,
-                               QList<ResultLineState> &states);
+// How the lines go in: all in one statement, or line after line in
+// savepoints, so a line whose database function raises does not take the
+// others with it.
+enum class StoreWay { AllAtOnce, LineByLine };
 
-// Writes the notice for the other programs that the heat has new results.
-bool writeResultsNotice(StatementRunner &db, int heatId);
+// What a transaction is about to commit: the server's id of the transaction,
+// the heat's id, and what each line becomes.
+struct PreparedCommit
+{
+    QString transactionId;
+    int heatId = 0;
+    QList<ResultLineState> lines;
+};
+
+// Stores the lines due (Waiting: result and lane; LaneWaiting: the lane) of
+// the heat named by the message in the competition, and the notice for the
+// other programs, in one transaction: all or nothing. beforeCommit gets the
+// transaction's id and what it will commit, and must make it durable before
+// it returns; the COMMIT follows. A heat takes BEGIN, one statement and
+// COMMIT; when a line's function raises, the heat is stored line by line.
+HeatStoreOutcome storeHeatResults(StatementRunner &db, int competitionId, const HeatResults &results,
+                                  const QList<ResultLineState> &states,
+                                  const std::function<void(const PreparedCommit &)> &beforeCommit,
+                                  StoreWay way = StoreWay::AllAtOnce);
+
+// Whether the transaction of that id committed, as the server knows it.
+enum class TransactionStatus {
+    Committed,
+    Aborted,    // rolled back, or so old that the server no longer knows: finished either way
+    InProgress, // still open on the server (a connection it has not yet noticed is gone)
+    Unknown,    // the server could not be asked
+};
+TransactionStatus transactionStatus(StatementRunner &db, const QString &transactionId);

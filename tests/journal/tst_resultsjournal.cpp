@@ -6,11 +6,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 
 // The journal file as the bridge leaves it between runs: what survives a
-// new start, what a re-sent heat replaces, what is pruned, and a file or
-// folder it cannot use.
+// new start, what a re-sent heat replaces, what is pruned, and a file that is
+// damaged, deleted or cannot be written.
 class TestResultsJournal final : public QObject
 {
     Q_OBJECT
@@ -22,8 +23,10 @@ private Q_SLOTS:
     void resentHeatReplacesTheWaitingEntry_data();
     void resentHeatReplacesTheWaitingEntry();
     void finishedEntriesArePrunedAfterNinetyDays();
-    void damagedFileIsMovedAsideAndANewOneMade();
-    void unusableFolderLeavesNoJournalWithOneWarning();
+    void fileThatIsNoDatabaseIsMovedAsideAndTheOperatorTold();
+    void waitingEntriesOfADamagedFileAreCarriedIntoTheNewOne();
+    void fileDeletedWhileInUseIsMadeAnewWithWhatWaits();
+    void unwritableFolderHoldsEntriesInMemoryUntilItIsBack();
 
 private:
     QString path() const { return m_dir.filePath(QStringLiteral("journal/results.sqlite")); }
@@ -59,80 +62,98 @@ void TestResultsJournal::entryOutlivesTheJournalObject()
     for (int byte = 1; byte < 256; ++byte)
         data += QChar(byte);
     JournalEntry entry = entryOf(7, 2, data, 3);
+    entry.database = {QStringLiteral("10.0.0.5"), 5433, QStringLiteral("velmora"), QStringLiteral("Stadium")};
     {
         ResultsJournal journal(path());
         journal.record(entry);
         QVERIFY(entry.id != 0);
+        // About to commit: the transaction's id and what it commits are on disk first.
+        entry.state = EntryState::Committing;
+        entry.transactionId = QStringLiteral("4294967301");
         entry.heatId = 57;
-        entry.lines = {ResultLineState::Stored, ResultLineState::Unmatched, ResultLineState::LaneWaiting};
-        journal.update(entry);
+        entry.committedLines = {ResultLineState::Stored, ResultLineState::Unmatched, ResultLineState::Refused};
+        entry.answerWasNotStored = true;
+        journal.save(entry);
+        QCOMPARE(journal.heldInMemoryCount(), 0);
     }
 
     ResultsJournal reopened(path());
-    const QList<JournalEntry> waiting = reopened.waitingEntries();
-    QCOMPARE(waiting.size(), 1);
-    const JournalEntry &kept = waiting.first();
-    QCOMPARE(kept.id, entry.id);
+    const QList<JournalEntry> pending = reopened.pendingEntries();
+    QCOMPARE(pending.size(), 1);
+    const JournalEntry &kept = pending.first();
     QCOMPARE(kept.data, data);
     QCOMPARE(kept.command, QStringLiteral("REM"));
     QCOMPARE(kept.competitionId, 7);
+    QVERIFY(kept.database.sameDatabase(entry.database));
+    QCOMPARE(kept.database.describe(), QStringLiteral("Stadium"));
+    QCOMPARE(kept.state, EntryState::Committing);
+    QCOMPARE(kept.transactionId, entry.transactionId);
     QCOMPARE(kept.heatId, 57);
     QCOMPARE(kept.heatNumber, 2u);
-    QCOMPARE(kept.noticeWritten, false);
     QCOMPARE(kept.lines, entry.lines);
+    QCOMPARE(kept.committedLines, entry.committedLines);
+    QVERIFY(kept.answerWasNotStored);
     QVERIFY(qAbs(kept.arrived.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 
-    // Done once nothing is due and the notice is written.
+    // Done: nothing pending, but it absorbs the first identical copy sent again.
     JournalEntry finished = kept;
-    finished.lines[2] = ResultLineState::Stored;
-    finished.noticeWritten = true;
-    reopened.update(finished);
-    QCOMPARE(reopened.waitingCount(), 0);
-    QCOMPARE(reopened.waitingEntries().size(), 0);
+    finished.state = EntryState::Done;
+    finished.lines = finished.committedLines;
+    finished.absorbsResend = true;
+    reopened.save(finished);
+    QCOMPARE(reopened.pendingEntries().size(), 0);
+    JournalEntry copy = entryOf(7, 2, data, 3);
+    copy.database = entry.database;
+    reopened.record(copy);
+    QVERIFY(reopened.claimStoredCopy(copy));
+    QVERIFY(!reopened.claimStoredCopy(copy)); // once only
 }
 
 void TestResultsJournal::resentHeatReplacesTheWaitingEntry_data()
 {
     QTest::addColumn<int>("secondCompetition");
     QTest::addColumn<quint32>("secondHeat");
-    QTest::addColumn<bool>("firstFinished");
+    QTest::addColumn<QString>("secondDatabase");
+    QTest::addColumn<EntryState>("firstState");
     QTest::addColumn<int>("waiting");
 
-    QTest::newRow("same heat while the first waits: only the newer waits") << 1 << 2u << false << 1;
-    QTest::newRow("same heat after the first was stored: both kept") << 1 << 2u << true << 1;
-    QTest::newRow("another heat: both wait") << 1 << 3u << false << 2;
-    QTest::newRow("same numbers in another competition: both wait") << 2 << 2u << false << 2;
+    const QString same = QStringLiteral("velmora");
+    QTest::newRow("same heat while the first waits: only the newer waits") << 1 << 2u << same << EntryState::Waiting << 1;
+    QTest::newRow("same heat after the first was stored: the newer waits") << 1 << 2u << same << EntryState::Done << 1;
+    QTest::newRow("same heat while the first's commit is unanswered: both wait")
+        << 1 << 2u << same << EntryState::Committing << 2;
+    QTest::newRow("another heat: both wait") << 1 << 3u << same << EntryState::Waiting << 2;
+    QTest::newRow("same numbers in another competition: both wait") << 2 << 2u << same << EntryState::Waiting << 2;
+    QTest::newRow("same heat of another database: both wait")
+        << 1 << 2u << QStringLiteral("training") << EntryState::Waiting << 2;
 }
 
 void TestResultsJournal::resentHeatReplacesTheWaitingEntry()
 {
     QFETCH(int, secondCompetition);
     QFETCH(quint32, secondHeat);
-    QFETCH(bool, firstFinished);
+    QFETCH(QString, secondDatabase);
+    QFETCH(EntryState, firstState);
     QFETCH(int, waiting);
 
     ResultsJournal journal(path());
     JournalEntry first = entryOf(1, 2, QStringLiteral("first"), 2);
+    first.database = {QStringLiteral("db"), 5432, QStringLiteral("velmora"), QString()};
     journal.record(first);
-    if (firstFinished) {
-        first.heatId = 5;
-        first.lines = {ResultLineState::Stored, ResultLineState::Stored};
-        first.noticeWritten = true;
-        journal.update(first);
-    }
+    first.state = firstState;
+    journal.save(first);
     JournalEntry second = entryOf(secondCompetition, secondHeat, QStringLiteral("second"), 2);
+    second.database = {QStringLiteral("db"), 5432, secondDatabase, QString()};
     journal.record(second);
 
-    const QList<JournalEntry> entries = journal.waitingEntries();
+    const QList<JournalEntry> entries = journal.pendingEntries();
     QCOMPARE(entries.size(), waiting);
     QCOMPARE(entries.last().data, QStringLiteral("second"));
     if (waiting == 2)
         QCOMPARE(entries.first().data, QStringLiteral("first"));
-
-    // A replaced entry stays replaced whatever is reported for it later.
-    first.lines = {ResultLineState::Waiting, ResultLineState::Waiting};
-    journal.update(first);
-    QCOMPARE(journal.waitingCount(), waiting);
+    // The same after a restart.
+    ResultsJournal reopened(path());
+    QCOMPARE(reopened.pendingEntries().size(), waiting);
 }
 
 void TestResultsJournal::finishedEntriesArePrunedAfterNinetyDays()
@@ -146,8 +167,8 @@ void TestResultsJournal::finishedEntriesArePrunedAfterNinetyDays()
             if (finished) {
                 entry.heatId = 9;
                 entry.lines = {ResultLineState::Stored};
-                entry.noticeWritten = true;
-                journal.update(entry);
+                entry.state = EntryState::Done;
+                journal.save(entry);
             }
         };
         add(QStringLiteral("stored 91 days ago"), 91, true);
@@ -157,7 +178,7 @@ void TestResultsJournal::finishedEntriesArePrunedAfterNinetyDays()
 
     // Pruned when the journal is opened again.
     ResultsJournal reopened(path());
-    QCOMPARE(reopened.waitingCount(), 1);
+    QCOMPARE(reopened.pendingEntries().size(), 1);
     QSqlDatabase look = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
     look.setDatabaseName(path());
     QVERIFY(look.open());
@@ -173,21 +194,25 @@ void TestResultsJournal::finishedEntriesArePrunedAfterNinetyDays()
     QSqlDatabase::removeDatabase(QStringLiteral("look"));
 }
 
-void TestResultsJournal::damagedFileIsMovedAsideAndANewOneMade()
+void TestResultsJournal::fileThatIsNoDatabaseIsMovedAsideAndTheOperatorTold()
 {
     QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
     QFile damaged(path());
     QVERIFY(damaged.open(QIODevice::WriteOnly));
-    const QByteArray garbage = QByteArray("this is no database file, ") .repeated(400);
+    const QByteArray garbage = QByteArray("this is no database file, ").repeated(400);
     damaged.write(garbage);
     damaged.close();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("was damaged, moved aside as .*\\.damaged-\\d{8}-\\d{6}")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved aside as .*\\.damaged-\\d{8}-\\d{6}")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read")));
     ResultsJournal journal(path());
+    QSignalSpy problems(&journal, &ResultsJournal::problem);
     JournalEntry entry = entryOf(1, 2, QStringLiteral("after the damage"), 1);
     journal.record(entry);
-    QVERIFY(entry.id != 0);
-    QCOMPARE(journal.waitingCount(), 1);
+    QCOMPARE(journal.pendingEntries().size(), 1);
+    QCOMPARE(journal.heldInMemoryCount(), 0);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY(problems.first().first().toString().contains(QStringLiteral("could not be read")));
 
     const QStringList aside = QDir(QFileInfo(path()).absolutePath())
                                   .entryList({QStringLiteral("results.sqlite.damaged-*")}, QDir::Files);
@@ -197,22 +222,111 @@ void TestResultsJournal::damagedFileIsMovedAsideAndANewOneMade()
     QCOMPARE(kept.readAll(), garbage);
 }
 
-void TestResultsJournal::unusableFolderLeavesNoJournalWithOneWarning()
+void TestResultsJournal::waitingEntriesOfADamagedFileAreCarriedIntoTheNewOne()
 {
-    // A folder that cannot be made, whoever runs the test: its parent is a file.
-    QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
+    {
+        ResultsJournal journal(path());
+        for (quint32 heat = 1; heat <= 3; ++heat) {
+            JournalEntry entry = entryOf(1, heat, QStringLiteral("heat %1").arg(heat), 2);
+            journal.record(entry);
+        }
+    }
+    // Damage the index the journal looks entries up by: the rows stay readable.
+    int indexPage = 0;
+    int pageSize = 0;
+    {
+        QSqlDatabase look = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        look.setDatabaseName(path());
+        QVERIFY(look.open());
+        QSqlQuery query(look);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        QVERIFY(query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'entries_by_state'")));
+        QVERIFY(query.next());
+        indexPage = query.value(0).toInt();
+        QVERIFY(query.exec(QStringLiteral("PRAGMA page_size")) && query.next());
+        pageSize = query.value(0).toInt();
+        query.finish();
+        look.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(qint64(indexPage - 1) * pageSize));
+    file.write(QByteArray(pageSize, '\x7f'));
+    file.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved aside as")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("3 waiting heats recovered")));
+    ResultsJournal journal(path());
+    QSignalSpy problems(&journal, &ResultsJournal::problem);
+    const QList<JournalEntry> recovered = journal.pendingEntries();
+    QCOMPARE(recovered.size(), 3);
+    QCOMPARE(recovered.last().data, QStringLiteral("heat 3"));
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(journal.heldInMemoryCount(), 0);
+
+    ResultsJournal reopened(path());
+    QCOMPARE(reopened.pendingEntries().size(), 3);
+}
+
+void TestResultsJournal::fileDeletedWhileInUseIsMadeAnewWithWhatWaits()
+{
+    ResultsJournal journal(path());
+    QSignalSpy problems(&journal, &ResultsJournal::problem);
+    JournalEntry first = entryOf(1, 1, QStringLiteral("before"), 1);
+    journal.record(first);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path() + suffix);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("removed or replaced while in use")));
+    JournalEntry second = entryOf(1, 2, QStringLiteral("after"), 1);
+    journal.record(second);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY(QFileInfo::exists(path()));
+    QCOMPARE(journal.heldInMemoryCount(), 0);
+
+    ResultsJournal reopened(path());
+    const QList<JournalEntry> pending = reopened.pendingEntries();
+    QCOMPARE(pending.size(), 2);
+    QCOMPARE(pending.first().data, QStringLiteral("before"));
+}
+
+// A folder that cannot be written, whoever runs the test (root too): its
+// place is taken by a file. Entries are held in memory, their progress too,
+// and written once the folder is back.
+void TestResultsJournal::unwritableFolderHoldsEntriesInMemoryUntilItIsBack()
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    ResultsJournal journal(path());
+    QSignalSpy held(&journal, &ResultsJournal::heldInMemoryChanged);
+    JournalEntry stored = entryOf(1, 1, QStringLiteral("stored while the folder is away"), 1);
+    journal.record(stored);
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ResultsJournal journal(m_dir.filePath(QStringLiteral("not-a-folder/results.sqlite")));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be used")));
-    QVERIFY(!journal.isAvailable());
-    JournalEntry entry = entryOf(1, 2, QStringLiteral("nowhere to keep it"), 1);
-    journal.record(entry);
-    QCOMPARE(entry.id, 0);
-    QCOMPARE(journal.waitingEntries().size(), 0);
-    QCOMPARE(journal.waitingCount(), 0);
-    journal.update(entry); // nothing to do, no second warning
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("removed or replaced while in use")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be (opened|written)")));
+    stored.state = EntryState::Done;
+    journal.save(stored);
+    JournalEntry waiting = entryOf(1, 2, QStringLiteral("arrived while the folder is away"), 1);
+    journal.record(waiting);
+    QVERIFY(waiting.id != 0);
+    QCOMPARE(journal.heldInMemoryCount(), 2);
+    QVERIFY(!held.isEmpty());
+    QCOMPARE(held.last().first().toInt(), 2);
+    // Memory says what is done: the stored one is not handed out again.
+    QCOMPARE(journal.pendingEntries().size(), 1);
+    QCOMPARE(journal.pendingEntries().first().data, waiting.data);
+
+    QVERIFY(QFile::remove(folder));
+    journal.retrySaving();
+    QCOMPARE(journal.heldInMemoryCount(), 0);
+    QCOMPARE(held.last().first().toInt(), 0);
+    ResultsJournal reopened(path());
+    QCOMPARE(reopened.pendingEntries().size(), 1);
+    QCOMPARE(reopened.pendingEntries().first().data, waiting.data);
 }
 
 QTEST_GUILESS_MAIN(TestResultsJournal)

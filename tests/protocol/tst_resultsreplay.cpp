@@ -235,7 +235,7 @@ void TestResultsReplay::heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack
     QCOMPARE(storedLater.size(), 1);
     QCOMPARE(storedLater.first(), (QList<QVariant>{3u, 1u, 2u}));
     QCOMPARE(waiting.last().first().toInt(), 0);
-    QCOMPARE(m_engine->journal()->waitingCount(), 0);
+    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 0);
 
     // Done means done: later passes store nothing again.
     m_engine->replayJournal();
@@ -254,7 +254,7 @@ void TestResultsReplay::heatSentAgainWhileTheServerIsDownIsStoredOnce()
     // The timing system's operator corrected a time and sent the heat again.
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8, QStringLiteral("10.0"))))),
              QByteArray("RER NOK"));
-    QCOMPARE(m_engine->journal()->waitingCount(), 1);
+    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 1);
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
 
     QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 10000);
@@ -285,7 +285,7 @@ void TestResultsReplay::unmatchedBibIsKeptAndNeverReplayed()
     m_engine->replayJournal();
     makeEngine();
     QTest::qWait(500);
-    QCOMPARE(m_engine->journal()->waitingCount(), 0);
+    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 0);
     QCOMPARE(count(QStringLiteral("photofinishresults")), 3);
     QCOMPARE(count(QStringLiteral("heatlog")), heatLogged);
     QCOMPARE(count(QStringLiteral("whatishappening")), 1);
@@ -392,7 +392,7 @@ void TestResultsReplay::waitingHeatIsStoredByTheNextEngineOnTheSameJournal()
     makeEngine(); // replays at its start
     QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 8, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
-    QCOMPARE(m_engine->journal()->waitingCount(), 0);
+    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 0);
 }
 
 void TestResultsReplay::engineWithoutAUsableJournalAnswersAsBefore()

@@ -29,7 +29,7 @@ private:
     {
         QStringList rows;
         QList<ResultLineState> states;
-        StoreProgress progress = StoreProgress::NotCompleted;
+        HeatStoreOutcome outcome = HeatStoreOutcome::NotStored;
         int statements = 0;
     };
     // A fresh meeting with the same ids every time, the data stored one way.
@@ -128,10 +128,12 @@ TestResultsStore::Snapshot TestResultsStore::storeFromScratch(const QString &dat
     const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Meeting"));
 
     const HeatResults results = parseHeatResults(data, rfl);
-    snapshot.states = QList<ResultLineState>(results.lines.size(), ResultLineState::Waiting);
+    const QList<ResultLineState> due(results.lines.size(), ResultLineState::Waiting);
     CountingRunner runner;
-    snapshot.progress = batch ? storeResultLines(runner, meeting.heat, results, snapshot.states)
-                              : storeLinesOneByOne(runner, meeting.heat, results, snapshot.states);
+    snapshot.outcome = storeHeatResults(
+        runner, meeting.competition, results, due,
+        [&snapshot](const PreparedCommit &prepared) { snapshot.states = prepared.lines; },
+        batch ? StoreWay::AllAtOnce : StoreWay::LineByLine);
     snapshot.statements = runner.statements;
 
     // Every column but the ids a refused batch leaves gaps in, in the order
@@ -188,15 +190,16 @@ void TestResultsStore::batchStoresWhatLineByLineStores()
     const Snapshot lineByLine = storeFromScratch(data, rfl, false);
     const Snapshot batch = storeFromScratch(data, rfl, true);
 
-    QCOMPARE(lineByLine.progress, StoreProgress::Done);
-    QCOMPARE(batch.progress, StoreProgress::Done);
+    QCOMPARE(lineByLine.outcome, HeatStoreOutcome::Committed);
+    QCOMPARE(batch.outcome, HeatStoreOutcome::Committed);
     QVERIFY(!lineByLine.rows.isEmpty());
     QCOMPARE(batch.rows, lineByLine.rows);
     QCOMPARE(batch.states, lineByLine.states);
+    // BEGIN, the heat in one statement, COMMIT.
     if (batchAlone)
-        QCOMPARE(batch.statements, rfl ? 2 : 1);
+        QCOMPARE(batch.statements, 3);
     else
-        QVERIFY(batch.statements > (rfl ? 2 : 1)); // it fell back
+        QVERIFY(batch.statements > 3); // it fell back
 }
 
 void TestResultsStore::lineWhoseFunctionRaisesFallsBackAndLeavesTheOthersStored()
@@ -207,14 +210,15 @@ void TestResultsStore::lineWhoseFunctionRaisesFallsBackAndLeavesTheOthersStored(
     selection.competitionId = meeting.competition;
     HytekEngine engine(&selection, DatabaseConnection::instance());
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the result of bib \"45\" could not be stored")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the result of bib \"45\" was refused by the database")));
     const QList<QByteArray> replies = repliesTo(
         engine, requestPacket("REM", remData({remLine(QStringLiteral("123"), QStringLiteral("10.52")),
                                               remLine(QStringLiteral("45"), QStringLiteral("99.99")),
                                               remLine(QStringLiteral("201"), QStringLiteral("10.7"))})
                                          .toLatin1()));
+    // Sending it again cannot mend a refused line: the heat counts as stored.
     QCOMPARE(replies.size(), 1);
-    QCOMPARE(replyData(replies.first()), QByteArray("NOK"));
+    QCOMPARE(replyData(replies.first()), QByteArray("OK"));
     QCOMPARE(TestDatabase::rows(QStringLiteral("SELECT participation, time::text FROM photofinishresults ORDER BY id")),
              (QStringList{QStringLiteral("%1|10.52").arg(meeting.bib123), QStringLiteral("%1|10.7").arg(meeting.relay)}));
     QCOMPARE(TestDatabase::rows(QStringLiteral("SELECT type, data FROM whatishappening")),
@@ -235,10 +239,9 @@ void TestResultsStore::statementsPerHeatDoNotGrowWithItsSize()
         return runner.statements;
     };
 
-    // What finding the heat costs: a heat that does not exist.
+    // A heat that does not exist: BEGIN, the statement that finds nothing, ROLLBACK.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^results not stored: heat 9 ")));
-    const int heatLookUp = statementsFor("REM", QStringLiteral("3,1,9,x,x,+1.1,x\r") + remLine(QStringLiteral("123"), QStringLiteral("10.1")));
-    QVERIFY(heatLookUp >= 1);
+    QCOMPARE(statementsFor("REM", QStringLiteral("3,1,9,x,x,+1.1,x\r") + remLine(QStringLiteral("123"), QStringLiteral("10.1"))), 3);
 
     for (const int size : {1, 40}) {
         QStringList rem;
@@ -248,8 +251,9 @@ void TestResultsStore::statementsPerHeatDoNotGrowWithItsSize()
             rem << remLine(bib, QStringLiteral("10.%1").arg(10 + i));
             rfl << rflLine(bib, QString::number(1 + i % 8), QStringLiteral("10.%1").arg(10 + i));
         }
-        QCOMPARE(statementsFor("REM", remData(rem)), heatLookUp + 2);
-        QCOMPARE(statementsFor("RFL", rflData(rfl)), heatLookUp + 3);
+        // BEGIN, the heat with its results, lanes and notice, COMMIT.
+        QCOMPARE(statementsFor("REM", remData(rem)), 3);
+        QCOMPARE(statementsFor("RFL", rflData(rfl)), 3);
     }
     QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM photofinishresults")).toInt(), 82);
 }
