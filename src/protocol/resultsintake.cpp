@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -494,6 +495,20 @@ bool holdsTimeOrIsReported(const HeatResults &heat, const QStringList &fields, c
     return false;
 }
 
+// A lane the database column cannot hold is no lane: the result is stored
+// without it, as for a lane that is no number.
+quint32 laneOf(const HeatResults &heat, const QString &bibText, const QString &laneText)
+{
+    const quint32 lane = laneText.toUInt();
+    if (lane <= quint32(std::numeric_limits<qint32>::max()))
+        return lane;
+    qCWarning(lcProtocol).nospace().noquote()
+        << "results of event " << heat.eventNumber << ", round " << heat.roundNumber << ", heat "
+        << heat.heatNumber << ": bib " << bibText.trimmed() << ": lane " << laneText
+        << " is no lane the database can hold, not recorded";
+    return 0;
+}
+
 } // namespace
 
 HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
@@ -519,7 +534,7 @@ HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
         ResultLine line;
         line.bibText = fields.at(positions.bib);
         line.timeText = fields.at(positions.time);
-        line.lane = positions.lane >= 0 ? fields.at(positions.lane).toUInt() : 0;
+        line.lane = positions.lane >= 0 ? laneOf(results, line.bibText, fields.at(positions.lane)) : 0;
         results.lines << line;
     }
     return results;

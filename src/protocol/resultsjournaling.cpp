@@ -118,19 +118,24 @@ void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progres
     }
 
     QString kept;
-    if (!m_journal)
+    const char *keptInLog = "";
+    if (!m_journal) {
         kept = tr("not stored now, and not kept: the bridge runs without a results journal");
-    else if (m_journal->heldInMemoryCount() > 0)
+        keptInLog = "not kept, the bridge runs without a results journal";
+    } else if (m_journal->heldInMemoryCount() > 0) {
         kept = tr("not stored now, held in memory only: the results journal cannot be written");
-    else
+        keptInLog = "held in memory only, the results journal cannot be written";
+    } else {
         kept = tr("not stored now, kept to be stored later");
+        keptInLog = "kept in the journal to be stored later";
+    }
     Q_EMIT commandOutcome(tr("Results %1: %2").arg(heatName, kept), ActivitySeverity::Warning);
     qCWarning(lcProtocol).nospace().noquote()
         << "results of heat " << entry.heatNumber << " of round " << entry.roundNumber << " of event "
         << entry.eventNumber << " not stored now ("
         << (entry.state == EntryState::Committing ? "the outcome of its transaction is not known yet"
                                                   : "the database could not take them")
-        << "); " << kept;
+        << "); " << keptInLog;
 }
 
 void HytekEngine::saveEntry(const JournalEntry &entry)

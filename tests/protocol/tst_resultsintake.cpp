@@ -534,11 +534,11 @@ void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes_data()
     QTest::newRow("bib of nobody with a lane changes no participation")
         << rflLine(QStringLiteral("999"), QStringLiteral("3"), time)
         << QStringLiteral("bib \"999\" matches no participation")
-        << QStringList{QStringLiteral("none"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>") << true;
+        << QStringList{QStringLiteral("bib45")} << QStringLiteral("<null>|<null>") << true;
     QTest::newRow("lane the column cannot hold leaves the result and the next lane")
         << rflLine(QStringLiteral("123"), QStringLiteral("4294967295"), time)
-        << QStringLiteral("the result of bib \"123\" could not be stored")
-        << QStringList{QStringLiteral("bib123"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>") << false;
+        << QStringLiteral("bib 123: lane 4294967295 is no lane the database can hold")
+        << QStringList{QStringLiteral("bib123"), QStringLiteral("bib45")} << QStringLiteral("<null>|<null>") << true;
 }
 
 void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes()
@@ -639,7 +639,6 @@ void TestResultsIntake::badDataNeverCrashes_data()
 
     const QString heatNotFound = QStringLiteral("^results not stored");
     const QString noMatch = QStringLiteral("matches no participation");
-    const QString notStored = QStringLiteral("could not be stored");
 
     QTest::newRow("line ends only") << QStringLiteral("\r\n\r\r") << false << false << 0 << 0 << QString();
     QTest::newRow("commas only") << QStringLiteral(",,,,,,,\r,,,,,,,,") << false << false << 0 << 0 << heatNotFound;
@@ -668,7 +667,7 @@ void TestResultsIntake::badDataNeverCrashes_data()
         << true << true << 1 << 1 << QString();
     QTest::newRow("lane beyond the integer column is reported")
         << joinedByCr({kRflHeader, rflLine(QStringLiteral("123"), QStringLiteral("4294967295"), QStringLiteral("10.52"))})
-        << true << false << 1 << 1 << notStored;
+        << true << true << 1 << 1 << QStringLiteral("is no lane the database can hold");
     QTest::newRow("line of ten thousand fields")
         << joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52")) + QString(10000, QLatin1Char(','))})
         << false << true << 1 << 1 << QString();
@@ -778,7 +777,7 @@ void TestResultsIntake::unreachableDatabaseStoresNothing()
     const QString data = joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))});
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^results not stored: heat 2 .* the database could not be reached$")));
+                                           "^results of heat 2 .* not stored now .* not kept")));
     const bool storedWhileDown = m_engine.storeResults(data, false);
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QVERIFY(!storedWhileDown);

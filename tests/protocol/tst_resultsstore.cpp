@@ -169,11 +169,12 @@ void TestResultsStore::batchStoresWhatLineByLineStores_data()
         << remData({remLine(QStringLiteral("123"), QStringLiteral("10.52")), remLine(QStringLiteral("999"), QStringLiteral("10.6")),
                     remLine(QStringLiteral("A7"), QStringLiteral("10.7")), remLine(QStringLiteral("45"), QStringLiteral("10.8"))})
         << false << false;
+    // Such a lane is no lane: the result goes in without it.
     QTest::newRow("RFL with a lane the column cannot hold")
         << rflData({rflLine(QStringLiteral("123"), QStringLiteral("3"), QStringLiteral("10.52")),
                     rflLine(QStringLiteral("45"), QStringLiteral("4294967295"), QStringLiteral("10.61")),
                     rflLine(QStringLiteral("201"), QStringLiteral("5"), QStringLiteral("10.7"))})
-        << true << false;
+        << true << true;
     QTest::newRow("RFL with a time the database refuses")
         << rflData({rflLine(QStringLiteral("123"), QStringLiteral("3"), QStringLiteral("10.52")),
                     rflLine(QStringLiteral("45"), QStringLiteral("4"), QStringLiteral("99.99")),
