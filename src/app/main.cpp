@@ -1,13 +1,17 @@
 #include "bridge/bridge.h"
 #include "bridge/unattendedchoice.h"
+#include "journal/journallock.h"
 #include "journal/resultsjournal.h"
 #include "logfile.h"
+#include "logging.h"
 #include "programentry.h"
 #include "terminationsignals.h"
 #include "vlhytekemulatordialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -49,6 +53,73 @@ std::unique_ptr<RotatingLogFile> openLogFile(const QString &requestedPath)
     return file;
 }
 
+// The results journal of this run, claimed before the bridge exists.
+struct JournalChoice
+{
+    std::unique_ptr<JournalLock> lock; // held until the program ends
+    QString path;                      // the journal to hand the bridge; empty: none
+    int refusal = 0;                   // exit status when the program must not start
+    QString reason;                    // why it must not start
+};
+
+// Said on standard error and in the log file whatever the logging rules say:
+// the program is about to end because of it.
+void refuse(RotatingLogFile *logFile, const QString &reason)
+{
+    print(stderr, QStringLiteral("velmora-hytek: %1\n").arg(reason));
+    logFile->writeLine(LogFileTee::formatLine(QtCriticalMsg, lcJournal().categoryName(), reason));
+}
+
+// A journal held by another running bridge always stops this one: both would
+// store and replay the same heats. A journal that cannot be written stops
+// only the service, which runs unattended and must not lose results quietly;
+// the window works on without one and says so.
+JournalChoice chooseJournal(const CommandLineRequest &request, RotatingLogFile *logFile)
+{
+    JournalChoice choice;
+    if (request.noJournal) {
+        qCWarning(lcJournal) << "no results journal (--no-journal): results that cannot be stored at once are not kept";
+        return choice;
+    }
+    choice.lock = std::make_unique<JournalLock>(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
+                                                                                 : request.resultsJournal);
+    switch (choice.lock->take()) {
+    case JournalLock::Outcome::Held:
+        choice.path = choice.lock->journalPath();
+        return choice;
+    case JournalLock::Outcome::InUse:
+        choice.refusal = kJournalInUseExitCode;
+        choice.reason = choice.lock->failure()
+            + QStringLiteral("; one bridge per journal: give this one its own with --journal");
+        break;
+    case JournalLock::Outcome::Unusable:
+    case JournalLock::Outcome::NotTried:
+        if (!request.headless) {
+            qCWarning(lcJournal).noquote()
+                << choice.lock->failure()
+                << "-- the bridge works on without a journal: results that cannot be stored at once are not kept";
+            return choice;
+        }
+        choice.refusal = kJournalUnusableExitCode;
+        choice.reason = choice.lock->failure()
+            + QStringLiteral("; the service does not run without one unless started with --no-journal");
+        break;
+    }
+    refuse(logFile, choice.reason);
+    return choice;
+}
+
+// A box for whoever started the window from the desktop and sees no
+// standard error; not on the platforms without a screen, where nobody could
+// close it.
+void showRefusal(const QString &reason)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox::critical(nullptr, QStringLiteral("Velmora - Hytek"), reason);
+}
+
 // The bridge without window or tray: no display needed, logs on standard
 // error and in the log file, SIGTERM ends it as Quit would.
 int runHeadless(int argc, char **argv, const CommandLineRequest &request)
@@ -57,9 +128,12 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
+    const JournalChoice journal = chooseJournal(request, logFile.get());
+    if (journal.refusal != 0)
+        return journal.refusal;
     Bridge bridge;
-    bridge.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
-                                                              : request.resultsJournal);
+    if (!journal.path.isEmpty())
+        bridge.useResultsJournal(journal.path);
     UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
     const TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
     choice.start(Bridge::portCandidates(request.serialPorts), request.servers);
@@ -91,9 +165,14 @@ int main(int argc, char **argv)
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
+    const JournalChoice journal = chooseJournal(request, logFile.get());
+    if (journal.refusal != 0) {
+        showRefusal(journal.reason);
+        return journal.refusal;
+    }
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
-    dialog.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
-                                                              : request.resultsJournal);
+    if (!journal.path.isEmpty())
+        dialog.useResultsJournal(journal.path);
     dialog.setWindowFlags(mainDialogWindowFlags());
     const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });
     dialog.useNamedServers(request.servers);

@@ -114,9 +114,17 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         QStringLiteral("Results journal file: every results message of the timing system "
                        "is kept there, and what the database could not take is stored "
                        "later. Default: results-journal.sqlite in the user's "
-                       "application data folder."),
+                       "application data folder. One program at a time: a second one "
+                       "on the same journal refuses to start (exit status 3)."),
         QStringLiteral("file"));
     parser.addOption(journalOption);
+    const QCommandLineOption noJournalOption(
+        QStringLiteral("no-journal"),
+        QStringLiteral("Runs without a results journal: results the database cannot take "
+                       "at once are not kept and never stored later. Without it, "
+                       "--headless refuses to start (exit status 4) when the journal "
+                       "cannot be written."));
+    parser.addOption(noJournalOption);
 
     const QCommandLineOption headlessOption(
         QStringLiteral("headless"),
@@ -201,6 +209,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                 parser.value(dbPasswordOption), parser.value(dbNameOption)});
     }
     request.resultsJournal = parser.value(journalOption);
+    request.noJournal = parser.isSet(noJournalOption);
+    if (request.noJournal && parser.isSet(journalOption))
+        return failure(QStringLiteral("--journal and --no-journal cannot be given together"));
 
     request.headless = parser.isSet(headlessOption);
     if (parser.isSet(competitionOption)) {

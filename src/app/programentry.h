@@ -23,7 +23,8 @@ struct CommandLineRequest
     Action action = Action::Run;
     QStringList serialPorts; // --port, in the order given
     QString windowPicture;   // --screenshot
-    QString resultsJournal;  // --journal, or the journal in the user's data folder
+    QString resultsJournal;  // --journal; empty: the journal in the user's data folder
+    bool noJournal = false;  // --no-journal: no results journal at all
     bool headless = false;   // --headless: no window, no tray
     std::optional<int> competitionId; // --competition (with --headless)
     std::optional<int> sessionId;     // --session (with --headless)
@@ -33,6 +34,10 @@ struct CommandLineRequest
 };
 
 constexpr int kCommandLineErrorExitCode = 2;
+// Another running process holds the results journal (window and --headless).
+constexpr int kJournalInUseExitCode = 3;
+// --headless without --no-journal, and the journal cannot be written.
+constexpr int kJournalUnusableExitCode = 4;
 
 // Reads the whole command line, the program name first. Qt's own options
 // (-platform, -style, ...) are accepted and left to the application object.

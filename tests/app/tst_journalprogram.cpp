@@ -1,7 +1,10 @@
 // The real program with its results journal: killed while a heat waits and
-// started again on the same journal, and started on a journal file or folder
-// it cannot use. The database is a real cluster that the discovery responder
-// announces on loopback; the timing system plays on a pseudo-terminal.
+// started again on the same journal, started on a journal file or folder it
+// cannot use, and started a second time on a journal another one holds. The
+// database is a real cluster that the discovery responder announces on
+// loopback; the timing system plays on a pseudo-terminal. The tests run as
+// root, so a journal that cannot be written is one with a file or folder in
+// the way, not one without write permission.
 
 #include "meetingfixture.h"
 #include "pseudoterminal.h"
@@ -11,7 +14,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +63,76 @@ int count(const QString &table)
     return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
 }
 
+// The process id on the first line of a lock file, 0 when there is none.
+qint64 pidInLockFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readLine().trimmed().toLongLong();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Asks "WHM" until the program answers: it may still be starting. Replies to
+// requests that were answered late are read away, not left for the next one.
+bool answersOn(PseudoTerminal &line, const QProcess &program)
+{
+    QDeadlineTimer deadline(30000);
+    for (int attempt = 0; !deadline.hasExpired() && program.state() == QProcess::Running; ++attempt) {
+        if (ask(line, packet("WHM"), 1000) == QByteArray("WHR Velmora - Hytek")) {
+            if (attempt > 0) {
+                while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// How a program that was expected to refuse ended.
+struct Ended
+{
+    bool ended = false;
+    int exitCode = -1;
+    QString errors;
+};
+
+Ended runUntilItEnds(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(kProgram, arguments);
+    Ended ended;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished(5000);
+        return ended;
+    }
+    ended.ended = true;
+    ended.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    ended.errors = QString::fromLocal8Bit(program.readAllStandardError());
+    return ended;
+}
+
+// The id of a process that has ended and been reaped: nobody runs under it.
+qint64 idOfAnEndedProcess()
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("sleep")), {QStringLiteral("60")});
+    if (!process.waitForStarted(10000))
+        return 0;
+    const qint64 pid = process.processId();
+    process.kill();
+    process.waitForFinished(10000);
+    return pid;
+}
+
 } // namespace
 
 class TestJournalProgram final : public QObject
@@ -71,15 +148,27 @@ private Q_SLOTS:
     void heatWaitingWhenTheProgramIsKilledIsStoredOnceAfterItsRestart();
     void programStartsAndAnswersWithAJournalItCannotUse_data();
     void programStartsAndAnswersWithAJournalItCannotUse();
+    void secondProgramOnTheSameJournalRefusesWhileTheFirstRuns_data();
+    void secondProgramOnTheSameJournalRefusesWhileTheFirstRuns();
+    void lockOfAProgramThatIsGoneIsTakenOver_data();
+    void lockOfAProgramThatIsGoneIsTakenOver();
+    void serviceRefusesAJournalItCannotUseUnlessToldToRunWithout_data();
+    void serviceRefusesAJournalItCannotUseUnlessToldToRunWithout();
 
 private:
     bool startProgram(const QString &journal);
+    bool startProgram(const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    // A program on the second line, expected to refuse: how it ended.
+    Ended runSecond(const QStringList &arguments,
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     // Asks for the heat's start list until the program has found the server.
     bool waitUntilConnected();
 
     QTemporaryDir m_dir;
     QProcess m_responder;
     PseudoTerminal m_line;
+    PseudoTerminal m_secondLine; // for a second program beside the first
     std::unique_ptr<QProcess> m_program;
 };
 
@@ -88,6 +177,7 @@ void TestJournalProgram::initTestCase()
     QVERIFY(TestDatabase::available());
     QVERIFY(m_dir.isValid());
     QVERIFY(m_line.isValid());
+    QVERIFY(m_secondLine.isValid());
     const QByteArray said = startStadiumResponder(m_responder, kResponder);
     QVERIFY2(said.contains("listening"), said.constData());
 }
@@ -119,10 +209,21 @@ void TestJournalProgram::cleanupTestCase()
 
 bool TestJournalProgram::startProgram(const QString &journal)
 {
+    return startProgram({QStringLiteral("--journal"), journal});
+}
+
+bool TestJournalProgram::startProgram(const QStringList &arguments, const QProcessEnvironment &environment)
+{
     m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(environment);
     m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program->start(kProgram, {QStringLiteral("--port"), m_line.slavePath(), QStringLiteral("--journal"), journal});
+    m_program->start(kProgram, QStringList{QStringLiteral("--port"), m_line.slavePath()} + arguments);
     return m_program->waitForStarted(10000);
+}
+
+Ended TestJournalProgram::runSecond(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    return runUntilItEnds(QStringList{QStringLiteral("--port"), m_secondLine.slavePath()} + arguments, environment);
 }
 
 bool TestJournalProgram::waitUntilConnected()
@@ -198,6 +299,132 @@ void TestJournalProgram::programStartsAndAnswersWithAJournalItCannotUse()
         QVERIFY(fresh.open(QIODevice::ReadOnly));
         QVERIFY(fresh.read(16).startsWith("SQLite format 3"));
     }
+}
+
+void TestJournalProgram::secondProgramOnTheSameJournalRefusesWhileTheFirstRuns_data()
+{
+    QTest::addColumn<QStringList>("secondOptions");
+    QTest::newRow("second in the window") << QStringList{};
+    QTest::newRow("second as a service") << QStringList{QStringLiteral("--headless")};
+}
+
+void TestJournalProgram::secondProgramOnTheSameJournalRefusesWhileTheFirstRuns()
+{
+    QFETCH(QStringList, secondOptions);
+    const QString journal = m_dir.filePath(QStringLiteral("shared/results-journal.sqlite"));
+    QVERIFY(startProgram(journal));
+    QVERIFY(answersOn(m_line, *m_program));
+    const qint64 firstPid = m_program->processId();
+
+    const Ended ended = runSecond(QStringList{QStringLiteral("--journal"), journal} + secondOptions);
+    QVERIFY2(ended.ended, "the second program did not end");
+    QCOMPARE(ended.exitCode, 3);
+    const QString inUse = QStringLiteral("results journal %1 is in use by process %2 (host %3)")
+                              .arg(journal, QString::number(firstPid), QSysInfo::machineHostName());
+    QVERIFY2(ended.errors.contains(inUse), qPrintable(ended.errors));
+
+    // The first works on, its lock untouched.
+    QCOMPARE(m_program->state(), QProcess::Running);
+    QCOMPARE(pidInLockFile(journal + QStringLiteral(".lock")), firstPid);
+    QCOMPARE(ask(m_line, packet("WHM")), QByteArray("WHR Velmora - Hytek"));
+}
+
+void TestJournalProgram::lockOfAProgramThatIsGoneIsTakenOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("program killed, started again in the window")
+        << QStringLiteral("killed") << QStringList{};
+    // The service restarted after a crash must not stay down for its own lock.
+    QTest::newRow("program killed, started again as a service")
+        << QStringLiteral("killed") << QStringList{QStringLiteral("--headless")};
+    QTest::newRow("lock file of a process that has ended, as a service")
+        << QStringLiteral("ended") << QStringList{QStringLiteral("--headless")};
+}
+
+void TestJournalProgram::lockOfAProgramThatIsGoneIsTakenOver()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, options);
+    const QTemporaryDir rowDir(m_dir.filePath(QStringLiteral("gone-XXXXXX")));
+    QVERIFY(rowDir.isValid());
+    const QString journal = rowDir.filePath(QStringLiteral("results-journal.sqlite"));
+    const QString lockFile = journal + QStringLiteral(".lock");
+    qint64 gonePid = 0;
+    if (kind == QLatin1String("killed")) {
+        QVERIFY(startProgram(journal));
+        QVERIFY(answersOn(m_line, *m_program));
+        gonePid = m_program->processId();
+        QCOMPARE(::kill(static_cast<pid_t>(gonePid), SIGKILL), 0);
+        QVERIFY(m_program->waitForFinished(5000));
+    } else {
+        gonePid = idOfAnEndedProcess();
+        QVERIFY(gonePid > 0);
+        QVERIFY(writeFile(lockFile, QByteArray::number(gonePid) + "\nvelmora-hytek\n"
+                                        + QSysInfo::machineHostName().toUtf8() + '\n'));
+    }
+    QCOMPARE(pidInLockFile(lockFile), gonePid);
+
+    QVERIFY(startProgram(QStringList{QStringLiteral("--journal"), journal} + options));
+    QVERIFY(answersOn(m_line, *m_program));
+    QCOMPARE(pidInLockFile(lockFile), m_program->processId());
+}
+
+void TestJournalProgram::serviceRefusesAJournalItCannotUseUnlessToldToRunWithout_data()
+{
+    // Paths below the test's folder "unusable", where "a-file" is a file and
+    // "a-folder.sqlite" a folder.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("dataFolder"); // XDG_DATA_HOME; empty: as given
+    QTest::addColumn<QString>("journal");    // named in the refusal; empty: it runs
+    QTest::addColumn<QString>("why");
+
+    const QString headless = QStringLiteral("--headless");
+    const QString base = m_dir.filePath(QStringLiteral("unusable"));
+    const QString belowAFile = base + QStringLiteral("/a-file/results-journal.sqlite");
+    const QString aFolder = base + QStringLiteral("/a-folder.sqlite");
+    const QString defaultJournal = base + QStringLiteral("/a-file/data/Velmora/velmora-hytek/results-journal.sqlite");
+
+    QTest::newRow("journal below a file: refused")
+        << QStringList{headless, QStringLiteral("--journal"), belowAFile} << QString() << belowAFile
+        << QStringLiteral("a-file is not a folder");
+    QTest::newRow("journal that is a folder: refused")
+        << QStringList{headless, QStringLiteral("--journal"), aFolder} << QString() << aFolder
+        << QStringLiteral("a-folder.sqlite is a folder, not a file");
+    QTest::newRow("journal in a data folder that cannot be made: refused")
+        << QStringList{headless} << base + QStringLiteral("/a-file/data") << defaultJournal
+        << QStringLiteral("cannot be made");
+    QTest::newRow("journal in a data folder that cannot be made, --no-journal: runs")
+        << QStringList{headless, QStringLiteral("--no-journal")} << base + QStringLiteral("/a-file/data") << QString()
+        << QString();
+}
+
+void TestJournalProgram::serviceRefusesAJournalItCannotUseUnlessToldToRunWithout()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, dataFolder);
+    QFETCH(QString, journal);
+    QFETCH(QString, why);
+    const QString base = m_dir.filePath(QStringLiteral("unusable"));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/a-folder.sqlite")));
+    QVERIFY(writeFile(base + QStringLiteral("/a-file"), "not a folder\n"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!dataFolder.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder);
+
+    if (journal.isEmpty()) {
+        QVERIFY(startProgram(options, environment));
+        QVERIFY(answersOn(m_line, *m_program));
+        return;
+    }
+    const Ended ended = runSecond(options, environment);
+    QVERIFY2(ended.ended, "the service did not refuse");
+    QCOMPARE(ended.exitCode, 4);
+    const QString refusal = QStringLiteral("results journal %1 cannot be used: ").arg(journal);
+    QVERIFY2(ended.errors.contains(refusal), qPrintable(ended.errors));
+    QVERIFY2(ended.errors.contains(why), qPrintable(ended.errors));
+    QVERIFY2(ended.errors.contains(QStringLiteral("--no-journal")), qPrintable(ended.errors));
+    QVERIFY(!QFileInfo(journal + QStringLiteral(".lock")).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestJournalProgram)

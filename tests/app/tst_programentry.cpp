@@ -16,6 +16,8 @@ private Q_SLOTS:
     void commandLine();
     void headlessOptions_data();
     void headlessOptions();
+    void journalOptions_data();
+    void journalOptions();
     void helpNamesTheProgramAsCalledAndEveryOption();
     void namedServersWithTheirLogin_data();
     void namedServersWithTheirLogin();
@@ -166,6 +168,58 @@ void TestProgramEntry::headlessOptions()
     QCOMPARE(request.sessionId.value_or(0), session);
 }
 
+void TestProgramEntry::journalOptions_data()
+{
+    using Action = CommandLineRequest::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("journal"); // empty: the default place
+    QTest::addColumn<bool>("noJournal");
+    QTest::addColumn<QString>("textContains");
+
+    const QString program = QStringLiteral("velmora-hytek");
+    const QString headless = QStringLiteral("--headless");
+    QTest::newRow("the journal in the data folder by default")
+        << QStringList{program} << Action::Run << QString() << false << QString();
+    QTest::newRow("a journal named")
+        << QStringList{program, QStringLiteral("--journal"), QStringLiteral("/srv/meet/journal.sqlite")}
+        << Action::Run << QStringLiteral("/srv/meet/journal.sqlite") << false << QString();
+    QTest::newRow("no journal in the window")
+        << QStringList{program, QStringLiteral("--no-journal")} << Action::Run << QString() << true << QString();
+    QTest::newRow("no journal for the service")
+        << QStringList{program, headless, QStringLiteral("--no-journal"), QStringLiteral("--competition"),
+                       QStringLiteral("12")}
+        << Action::Run << QString() << true << QString();
+    QTest::newRow("a journal named and none at all fails")
+        << QStringList{program, QStringLiteral("--journal"), QStringLiteral("/srv/meet/journal.sqlite"),
+                       QStringLiteral("--no-journal")}
+        << Action::Fail << QString() << false << QStringLiteral("--journal and --no-journal");
+    QTest::newRow("none at all and a journal named fails, with --headless too")
+        << QStringList{program, headless, QStringLiteral("--no-journal"),
+                       QStringLiteral("--journal=/srv/meet/journal.sqlite")}
+        << Action::Fail << QString() << false << QStringLiteral("--journal and --no-journal");
+}
+
+void TestProgramEntry::journalOptions()
+{
+    using Action = CommandLineRequest::Action;
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, journal);
+    QFETCH(bool, noJournal);
+    QFETCH(QString, textContains);
+
+    const CommandLineRequest request = parseCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    QVERIFY2(request.text.contains(textContains), qPrintable(request.text));
+    if (action != Action::Run) {
+        QVERIFY(request.text.contains(QStringLiteral("--help")));
+        return;
+    }
+    QCOMPARE(request.resultsJournal, journal);
+    QCOMPARE(request.noJournal, noJournal);
+}
+
 void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
 {
     const CommandLineRequest request =
@@ -174,6 +228,7 @@ void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
              qPrintable(request.text));
     for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version"),
                                   QStringLiteral("--port"), QStringLiteral("--screenshot"),
+                                  QStringLiteral("--journal"), QStringLiteral("--no-journal"),
                                   QStringLiteral("--headless"), QStringLiteral("--competition"),
                                   QStringLiteral("--session"), QStringLiteral("--log-file"), QStringLiteral("--server"),
                                   QStringLiteral("--db-user"), QStringLiteral("--db-password"),
