@@ -40,6 +40,10 @@ private Q_SLOTS:
     void waitingHeatIsStoredByTheNextEngineOnTheSameJournal();
     void engineWithoutAUsableJournalAnswersAsBefore();
     void journalMovesWithTheEngineToItsThread();
+    void lostAnswerToCommitIsAskedForNotGuessed_data();
+    void lostAnswerToCommitIsAskedForNotGuessed();
+    void heatStoredAfterNokIsNotStoredAgainByAnIdenticalResend();
+    void waitingHeatIsNeverStoredIntoAnotherDatabase();
 
 private:
     void makeEngine();
@@ -90,6 +94,48 @@ bool serverAnswersTheProgram()
     }
     return false;
 }
+
+// The program's connection, with the answer to COMMIT lost on the way back
+// as a broken network or a killed proxy would lose it: the server may or may
+// not have committed, the bridge only sees the statement fail.
+class CommitAnswerLosingRunner final : public StatementRunner
+{
+public:
+    enum class Fault { CommittedAnswerLost, CommitNeverArrived, CommittedAndServerAwayWhenAsked };
+    explicit CommitAnswerLosingRunner(Fault fault) : m_fault(fault) {}
+
+    StatementResult run(const QString &sql, const QVariantList &values, AfterLostConnection afterLost) override
+    {
+        DatabaseConnection *db = DatabaseConnection::instance();
+        if (sql == Transaction::kCommit && commitsToSpoil > 0) {
+            --commitsToSpoil;
+            db->run(m_fault == Fault::CommitNeverArrived ? Transaction::kRollback : Transaction::kCommit, {},
+                    AfterLostConnection::GiveUp);
+            if (m_fault == Fault::CommittedAndServerAwayWhenAsked)
+                statusQuestionsToFail = 1;
+            StatementResult lost;
+            lost.failure = StatementFailure::NotCompleted;
+            return lost;
+        }
+        if (sql.contains(QLatin1String("txid_status"))) {
+            ++statusQuestions;
+            if (statusQuestionsToFail > 0) {
+                --statusQuestionsToFail;
+                StatementResult away;
+                away.failure = StatementFailure::NotCompleted;
+                return away;
+            }
+        }
+        return db->run(sql, values, afterLost);
+    }
+
+    int commitsToSpoil = 1;
+    int statusQuestions = 0;
+    int statusQuestionsToFail = 0;
+
+private:
+    Fault m_fault;
+};
 
 } // namespace
 
@@ -439,6 +485,111 @@ void TestResultsReplay::journalMovesWithTheEngineToItsThread()
     worker.quit();
     QVERIFY(worker.wait(10000));
     QCOMPARE(journalLineStates(), QStringList(8, QStringLiteral("stored")));
+}
+
+void TestResultsReplay::lostAnswerToCommitIsAskedForNotGuessed_data()
+{
+    using Fault = CommitAnswerLosingRunner::Fault;
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QByteArray>("reply");
+
+    // The server says it committed: stored, and answered so.
+    QTest::newRow("committed, its answer lost") << int(Fault::CommittedAnswerLost) << QByteArray("RER OK");
+    // The server says it did not: nothing is there, the heat waits and goes in once.
+    QTest::newRow("COMMIT never reached the server") << int(Fault::CommitNeverArrived) << QByteArray("RER NOK");
+    // Nobody to ask: the heat waits with its question, which the replay asks.
+    QTest::newRow("committed, and the server away when asked") << int(Fault::CommittedAndServerAwayWhenAsked)
+                                                               << QByteArray("RER NOK");
+}
+
+void TestResultsReplay::lostAnswerToCommitIsAskedForNotGuessed()
+{
+    QFETCH(int, fault);
+    QFETCH(QByteArray, reply);
+    CommitAnswerLosingRunner runner{CommitAnswerLosingRunner::Fault(fault)};
+    m_engine = std::make_unique<HytekEngine>(&m_selection, &runner);
+    m_engine->useJournal(journalPath());
+
+    if (reply != "RER OK")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8)))), reply);
+    QVERIFY(runner.statusQuestions >= 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 15000);
+    QCOMPARE(resultsOf(m_runners).size(), 8);
+    QCOMPARE(count(QStringLiteral("heatlog")), 8);
+    QCOMPARE(notices(), QStringList{QStringLiteral("zentravik results|%1;hytek emulator").arg(m_meeting.heat)});
+    // Nothing is left to try: another pass stores nothing.
+    m_engine->replayJournal();
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    m_engine.reset();
+}
+
+void TestResultsReplay::heatStoredAfterNokIsNotStoredAgainByAnIdenticalResend()
+{
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    const QByteArray heat = resultsData(false, 8);
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER NOK"));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 15000);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+
+    // Told NOK, the timing system's operator sends the heat again: it is the
+    // heat the bridge stored on its behalf.
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER OK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+    // The same again, or changed: sending results again stores them again.
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER OK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 16);
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8, QStringLiteral("11.0"))))),
+             QByteArray("RER OK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 24);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 3);
+
+    // Also across a restart on the same journal.
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    const QByteArray changed = resultsData(false, 8, QStringLiteral("12.0"));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", changed))), QByteArray("RER NOK"));
+    m_engine.reset();
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QVERIFY(serverAnswersTheProgram());
+    makeEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 32, 15000);
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", changed))), QByteArray("RER OK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 32);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 4);
+}
+
+void TestResultsReplay::waitingHeatIsNeverStoredIntoAnotherDatabase()
+{
+    const DatabaseIdentity live{QStringLiteral("127.0.0.1"), TestDatabase::port(), QStringLiteral("velmora"),
+                                QStringLiteral("Stadium database")};
+    const DatabaseIdentity training{QStringLiteral("127.0.0.1"), TestDatabase::port(), QStringLiteral("training"),
+                                    QStringLiteral("Training database")};
+    m_engine->useDatabase(live);
+    QSignalSpy elsewhere(m_engine.get(), &HytekEngine::waitingElsewhereChanged);
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8)))), QByteArray("RER NOK"));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QVERIFY(serverAnswersTheProgram());
+
+    // The operator chose another database: the heat waits for its own.
+    m_engine->useDatabase(training);
+    m_engine->replayJournal();
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
+    QCOMPARE(m_engine->journal()->pendingCount(training), 0);
+    QVERIFY(!elsewhere.isEmpty());
+    QCOMPARE(elsewhere.last().first().toString(), QStringLiteral("1 heat waiting for Stadium database"));
+
+    m_engine->useDatabase(live);
+    m_engine->replayJournalSoon();
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 10000);
+    QTRY_COMPARE(elsewhere.last().first().toString(), QString());
+    QCOMPARE(notices().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestResultsReplay)
