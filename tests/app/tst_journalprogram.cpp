@@ -20,6 +20,9 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <csignal>
@@ -146,6 +149,8 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void heatWaitingWhenTheProgramIsKilledIsStoredOnceAfterItsRestart();
+    void programKilledAtAnyStepOfStoringAHeatStoresItOnce_data();
+    void programKilledAtAnyStepOfStoringAHeatStoresItOnce();
     void programStartsAndAnswersWithAJournalItCannotUse_data();
     void programStartsAndAnswersWithAJournalItCannotUse();
     void secondProgramOnTheSameJournalRefusesWhileTheFirstRuns_data();
@@ -229,9 +234,16 @@ Ended TestJournalProgram::runSecond(const QStringList &arguments, const QProcess
 bool TestJournalProgram::waitUntilConnected()
 {
     QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired() && m_program->state() == QProcess::Running) {
-        if (ask(m_line, packet("SLM", "3,1,2,0,"), 1000).contains("\r0,308,"))
+    for (int attempt = 0; !deadline.hasExpired() && m_program->state() == QProcess::Running; ++attempt) {
+        if (ask(m_line, packet("SLM", "3,1,2,0,"), 1000).contains("\r0,308,")) {
+            // Replies to the attempts answered late are read away, not taken
+            // for the next request's.
+            if (attempt > 0) {
+                while (!m_line.read(1500, QByteArray("\x04")).isEmpty()) {
+                }
+            }
             return true;
+        }
         QTest::qWait(300);
     }
     return false;
@@ -256,6 +268,121 @@ void TestJournalProgram::heatWaitingWhenTheProgramIsKilledIsStoredOnceAfterItsRe
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 5000);
     // Stored once: nothing comes after it.
     QTest::qWait(3000);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("heatlog")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+    QCOMPARE(ask(m_line, packet("WHM")), QByteArray("WHR Velmora - Hytek"));
+}
+
+namespace {
+
+// Holds the program's storage of a heat at a chosen step while a flag row is
+// there: in the results statement, or in its COMMIT (a deferred trigger on the
+// notice runs at commit time), for as long as the trigger sleeps.
+const char *const kHoldSetup = R"sql(
+CREATE TABLE IF NOT EXISTS hold (step text PRIMARY KEY);
+GRANT SELECT, INSERT, DELETE ON hold TO test;
+CREATE OR REPLACE FUNCTION hold_here() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM hold WHERE step = TG_ARGV[0]) THEN
+        PERFORM pg_sleep(CAST(TG_ARGV[1] AS double precision));
+    END IF;
+    RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS hold_statement ON photofinishresults;
+CREATE TRIGGER hold_statement BEFORE INSERT ON photofinishresults
+    FOR EACH ROW EXECUTE FUNCTION hold_here('statement', '8');
+DROP TRIGGER IF EXISTS hold_commit ON whatishappening;
+CREATE CONSTRAINT TRIGGER hold_commit AFTER INSERT ON whatishappening
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION hold_here('commit', '3');
+)sql";
+
+const char *const kHoldTeardown = R"sql(
+DROP TRIGGER IF EXISTS hold_statement ON photofinishresults;
+DROP TRIGGER IF EXISTS hold_commit ON whatishappening;
+DROP TABLE IF EXISTS hold;
+)sql";
+
+// Messages in the journal file that still have to reach the database.
+int pendingInJournal(const QString &journal)
+{
+    int pending = -1;
+    {
+        QSqlDatabase look = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        look.setDatabaseName(journal);
+        look.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (look.open()) {
+            QSqlQuery query(look);
+            if (query.exec(QStringLiteral("SELECT count(*) FROM entries WHERE state IN ('open', 'committing')"))
+                && query.next())
+                pending = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    return pending;
+}
+
+// The program's statement held by the server now (prepared statements run
+// as EXECUTE).
+bool programIsAt(const QString &statementStart)
+{
+    return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'test' "
+                                               "AND wait_event = 'PgSleep' AND pid <> pg_backend_pid() "
+                                               "AND query LIKE '%1%'")
+                                    .arg(statementStart))
+               .toInt()
+        > 0;
+}
+
+} // namespace
+
+void TestJournalProgram::programKilledAtAnyStepOfStoringAHeatStoresItOnce_data()
+{
+    QTest::addColumn<QString>("step");          // where the server holds the heat, empty: nowhere
+    QTest::addColumn<QString>("runningThere");   // the statement running when the program dies
+    QTest::addColumn<bool>("endHeldBackend");   // the server ends the dead program's session
+    QTest::addColumn<bool>("waitForTheAnswer"); // killed only after the reply came
+
+    QTest::newRow("during the results statement") << QStringLiteral("statement") << QStringLiteral("EXECUTE")
+                                                  << true << false;
+    QTest::newRow("after COMMIT was sent, the server commits")
+        << QStringLiteral("commit") << QStringLiteral("COMMIT") << false << false;
+    QTest::newRow("after COMMIT was sent, the server rolls back")
+        << QStringLiteral("commit") << QStringLiteral("COMMIT") << true << false;
+    QTest::newRow("after the answer came") << QString() << QString() << false << true;
+}
+
+void TestJournalProgram::programKilledAtAnyStepOfStoringAHeatStoresItOnce()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, runningThere);
+    QFETCH(bool, endHeldBackend);
+    QFETCH(bool, waitForTheAnswer);
+    QVERIFY(TestDatabase::execAsSuperuser(QString::fromLatin1(kHoldTeardown) + QString::fromLatin1(kHoldSetup)));
+    const auto teardown = qScopeGuard([] { TestDatabase::execAsSuperuser(QString::fromLatin1(kHoldTeardown)); });
+    const QString journal = m_dir.filePath(QStringLiteral("steps/%1.sqlite").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(startProgram(journal));
+    QVERIFY(waitUntilConnected());
+
+    if (!step.isEmpty())
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO hold VALUES ('%1')").arg(step)));
+    if (waitForTheAnswer) {
+        QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER OK"));
+    } else {
+        m_line.write(packet("REM", resultsOfEight()));
+        QTRY_VERIFY_WITH_TIMEOUT(programIsAt(runningThere), 10000);
+    }
+    QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), SIGKILL), 0);
+    QVERIFY(m_program->waitForFinished(5000));
+    QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM hold")));
+    if (endHeldBackend) {
+        QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'test' AND state = 'active' "
+            "AND query LIKE '%1%'").arg(runningThere)));
+    }
+
+    QVERIFY(startProgram(journal));
+    QTRY_COMPARE_WITH_TIMEOUT(pendingInJournal(journal), 0, 30000);
     QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
     QCOMPARE(count(QStringLiteral("heatlog")), 8);
     QCOMPARE(count(QStringLiteral("whatishappening")), 1);
