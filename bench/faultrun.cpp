@@ -1,12 +1,13 @@
 #include "faultrun.h"
 
+#include "benchconnection.h"
+#include "databaseoutage.h"
 #include "hytekwire.h"
 #include "serialline.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -28,22 +29,7 @@ const QString kConnection = QStringLiteral("fault-run");
 
 QSqlDatabase ownConnection(const QString &clusterDir, int port)
 {
-    if (QSqlDatabase::contains(kConnection)) {
-        QSqlDatabase db = QSqlDatabase::database(kConnection, false);
-        QSqlQuery alive(db);
-        if (db.isOpen() && alive.exec(QStringLiteral("SELECT 1")))
-            return db;
-        db.close();
-    } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kConnection);
-        db.setHostName(clusterDir);
-        db.setPort(port);
-        db.setUserName(QStringLiteral("postgres"));
-        db.setDatabaseName(QStringLiteral("velmora"));
-    }
-    QSqlDatabase db = QSqlDatabase::database(kConnection, false);
-    db.open();
-    return db;
+    return benchConnection(kConnection, clusterDir, port);
 }
 
 // Heats of the first competition (the one the program takes) whose places
@@ -176,36 +162,22 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
     }
 
     // Stopping and starting the server run beside the sending, which keeps its pace.
-    QProcess stopper;
-    QProcess starter;
-    QDateTime serverBack;
+    DatabaseOutage outage(clusterScript, clusterDir, std::chrono::seconds(plan.downAtSecond),
+                          std::chrono::seconds(plan.downForSeconds));
     int answeredOk = 0;
     int answeredNok = 0;
     int unanswered = 0;
     const int stepMs = plan.overSeconds * 1000 / plan.heats;
     QElapsedTimer clock;
     clock.start();
+    outage.begin();
     QList<FaultHeat> waited;   // heats answered NOK: they wait in the program's journal
-    const auto noteServerBack = [&starter, &serverBack] {
-        // No event loop runs here: looking for the end without waiting
-        // brings the process's state up to date.
-        if (!starter.program().isEmpty() && !serverBack.isValid() && starter.waitForFinished(0))
-            serverBack = QDateTime::currentDateTimeUtc();
-    };
     for (int i = 0; i < heats.size(); ++i) {
         while (clock.elapsed() < qint64(i) * stepMs) {
-            noteServerBack();
+            outage.poll();
             QThread::msleep(5);
         }
-        if (stopper.program().isEmpty() && clock.elapsed() >= plan.downAtSecond * 1000) {
-            stopper.start(clusterScript, {QStringLiteral("stop"), clusterDir});
-        }
-        if (!stopper.program().isEmpty() && starter.program().isEmpty()
-            && clock.elapsed() >= (plan.downAtSecond + plan.downForSeconds) * 1000) {
-            stopper.waitForFinished(60000);
-            starter.start(clusterScript, {QStringLiteral("start"), clusterDir});
-        }
-        noteServerBack();
+        outage.poll();
         line.write(HytekWire::request("REM", remData(heats.at(i))));
         const auto received = line.readPacket(std::chrono::milliseconds(15000));
         const auto reply = received ? HytekWire::parseReply(received->packet) : std::nullopt;
@@ -218,16 +190,9 @@ int runFaultRun(const ProgramSession::Tools &tools, const QString &clusterDir, i
             waited << heats.at(i);
         }
     }
-    if (starter.program().isEmpty()) {
-        stopper.waitForFinished(60000);
-        while (clock.elapsed() < (plan.downAtSecond + plan.downForSeconds) * 1000)
-            QThread::msleep(20);
-        starter.start(clusterScript, {QStringLiteral("start"), clusterDir});
-    }
-    if (!serverBack.isValid()) {
-        starter.waitForFinished(120000);
-        serverBack = QDateTime::currentDateTimeUtc();
-    }
+    outage.finish(std::chrono::seconds(120));
+    const QDateTime serverBack =
+        outage.backAt().isValid() ? outage.backAt() : QDateTime::currentDateTimeUtc();
 
     // Waits until every result is in (or the settle time is over), then
     // counts per heat.

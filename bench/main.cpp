@@ -11,6 +11,7 @@
 
 #include "benchcommands.h"
 #include "faultrun.h"
+#include "killrun.h"
 #include "measurement.h"
 #include "programsession.h"
 #include "report.h"
@@ -21,6 +22,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,6 +55,8 @@ struct Options
     QList<int> delaysUs;   // one run behind the proxy per delay (each way)
     bool delayedRun = true;
     bool faultRun = false;
+    bool killRun = false;
+    quint32 killSeed = 0;
     RunLimits limits;
 };
 
@@ -100,16 +104,25 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     const QCommandLineOption faultRunOption(QStringLiteral("fault-run"),
         QStringLiteral("Instead of timing the commands: 30 heats of results over 60 s while the database is "
                        "stopped for 40 s; counts what was stored, stored twice or lost."));
+    const QCommandLineOption killRunOption(QStringLiteral("kill-run"),
+        QStringLiteral("Instead of timing the commands: 30 heats of results while the program is killed "
+                       "(SIGKILL) 10 times and started again on its journal and the database is stopped "
+                       "for 20 s; heats without an answer or answered NOK are sent again. Counts what was "
+                       "stored, stored twice or lost."));
+    const QCommandLineOption killSeedOption(QStringLiteral("kill-seed"),
+        QStringLiteral("Seed of the kill run's random choices (default: a new one, printed)."),
+        QStringLiteral("n"));
     parser.addOptions({programOption, responderOption, proxyOption, clusterOption, portOption, proxyPortOption,
                        delayOption, repetitionsOption, warmUpOption, budgetOption, loopbackOnlyOption,
-                       faultRunOption});
+                       faultRunOption, killRunOption, killSeedOption});
     parser.process(app);
 
     Options options;
     options.tools = {parser.value(programOption), parser.value(responderOption), parser.value(proxyOption)};
     options.clusterDir = parser.value(clusterOption);
     options.faultRun = parser.isSet(faultRunOption);
-    options.delayedRun = !parser.isSet(loopbackOnlyOption) && !options.faultRun;
+    options.killRun = parser.isSet(killRunOption);
+    options.delayedRun = !parser.isSet(loopbackOnlyOption) && !options.faultRun && !options.killRun;
     if (options.tools.program.isEmpty() || options.tools.responder.isEmpty() || options.clusterDir.isEmpty()
         || (options.delayedRun && options.tools.proxy.isEmpty())) {
         err() << "velmora-bench: --program, --responder, --proxy and --cluster-dir are needed\n";
@@ -144,6 +157,15 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
             return std::nullopt;
         }
         options.proxyPort = *proxyPort;
+    }
+    options.killSeed = QRandomGenerator::system()->generate();
+    if (parser.isSet(killSeedOption)) {
+        bool ok = false;
+        options.killSeed = parser.value(killSeedOption).toUInt(&ok);
+        if (!ok) {
+            err() << "velmora-bench: --kill-seed needs a whole number from 0 to 4294967295\n";
+            return std::nullopt;
+        }
     }
     options.delaysUs = *delays;
     options.limits.repetitions = *repetitions;
@@ -299,6 +321,11 @@ int main(int argc, char *argv[])
 
     if (options->faultRun)
         return runFaultRun(options->tools, options->clusterDir, options->databasePort, FaultRunPlan(), out(), err());
+    if (options->killRun) {
+        KillRunPlan plan;
+        plan.seed = options->killSeed;
+        return runKillRun(options->tools, options->clusterDir, options->databasePort, plan, out(), err());
+    }
 
     QString error;
     std::optional<QSqlDatabase> db = openOwnConnection(*options, &error);

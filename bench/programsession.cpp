@@ -1,8 +1,12 @@
 #include "programsession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -93,14 +97,33 @@ bool ProgramSession::startResponder(int databasePort, QString *error)
         && waitForLine(QStringLiteral("responder"), "listening on", std::chrono::seconds(10), error);
 }
 
-bool ProgramSession::startProgram(const QString &serialPort, QString *error)
+bool ProgramSession::startProgram(const QString &serialPort, QString *error, const QStringList &extraArguments)
 {
     // A journal of the run's own, apart from the user's.
-    m_program = startLogged(QStringLiteral("program"), m_tools.program,
-                            {QStringLiteral("--port"), serialPort, QStringLiteral("--journal"),
-                             m_workDir + QStringLiteral("/results-journal.sqlite")},
-                            error);
+    m_programArguments = QStringList{QStringLiteral("--port"), serialPort, QStringLiteral("--journal"),
+                                     m_workDir + QStringLiteral("/results-journal.sqlite")}
+                         + extraArguments;
+    return restartProgram(error);
+}
+
+bool ProgramSession::restartProgram(QString *error)
+{
+    stopProcess(m_program);
+    m_program = startLogged(QStringLiteral("program"), m_tools.program, m_programArguments, error);
     return m_program != nullptr;
+}
+
+bool ProgramSession::killProgram()
+{
+    if (!m_program || m_program->state() == QProcess::NotRunning)
+        return false;
+    ::kill(static_cast<pid_t>(m_program->processId()), SIGKILL);
+    return m_program->waitForFinished(10000);
+}
+
+void ProgramSession::stopProgram()
+{
+    stopProcess(m_program);
 }
 
 bool ProgramSession::programRunning() const
@@ -122,6 +145,19 @@ QString ProgramSession::programLogTail(int lines) const
         return QString();
     const QStringList all = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
     return all.mid(qMax<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+
+QByteArray ProgramSession::programLogFrom(qint64 offset) const
+{
+    QFile log(logPath(QStringLiteral("program")));
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return QByteArray();
+    return log.readAll();
+}
+
+qint64 ProgramSession::programLogSize() const
+{
+    return QFileInfo(logPath(QStringLiteral("program"))).size();
 }
 
 void ProgramSession::stop()

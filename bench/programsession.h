@@ -29,11 +29,24 @@ public:
     bool startProxy(int listenPort, int targetPort, int delayUs, QString *error);
     // A responder that announces the database on `databasePort`.
     bool startResponder(int databasePort, QString *error);
-    bool startProgram(const QString &serialPort, QString *error);
+    // The program on `serialPort` with the session's own results journal;
+    // `extraArguments` go after those.
+    bool startProgram(const QString &serialPort, QString *error, const QStringList &extraArguments = {});
+    // Ends the program at once with SIGKILL, as a crash or power cut would:
+    // nothing of it runs after this returns.
+    bool killProgram();
+    // Asks the program to end (SIGTERM) and waits for it.
+    void stopProgram();
+    // Starts the program again as it was started last: same line, same journal.
+    bool restartProgram(QString *error);
 
     bool programRunning() const;
     qint64 programPid() const;
     QString programLogTail(int lines = 30) const;
+    // The program's output from byte `offset` of its log on; the log's size
+    // marks where a new start begins.
+    QByteArray programLogFrom(qint64 offset) const;
+    qint64 programLogSize() const;
 
     void stop();
 
@@ -49,6 +62,7 @@ private:
     std::unique_ptr<QProcess> m_proxy;
     std::unique_ptr<QProcess> m_responder;
     std::unique_ptr<QProcess> m_program;
+    QStringList m_programArguments;
 };
 
 // Resident and peak memory of a process, in KiB, from /proc/<pid>/status.

@@ -41,17 +41,18 @@ const QString kCleanHeats = QStringLiteral(
 
 enum class Pick { First, Middle };
 
-// One heat of those that `filterAndOrder` leaves, in its order: the first or
-// the one in the middle.
-std::optional<HeatTarget> heatWith(QSqlDatabase db, int competitionId, const QString &filterAndOrder,
-                                   Pick pick, QString *error)
+// The heats that `filterAndOrder` leaves of the competition's clean heats, in
+// its order, without their runners yet. `values` are bound after the
+// competition.
+std::optional<QList<HeatTarget>> cleanHeatsWhere(QSqlDatabase db, int competitionId, const QString &filterAndOrder,
+                                                 const QVariantList &values, QString *error)
 {
     std::optional<QSqlQuery> query = select(db, QStringLiteral("SELECT * FROM (") + kCleanHeats
                                                     + QStringLiteral(") AS clean ") + filterAndOrder,
-                                            {competitionId}, error);
+                                            QVariantList{competitionId} + values, error);
     if (!query)
         return std::nullopt;
-    QList<HeatTarget> candidates;
+    QList<HeatTarget> heats;
     while (query->next()) {
         HeatTarget heat;
         heat.heatId = query->value(0).toInt();
@@ -59,14 +60,13 @@ std::optional<HeatTarget> heatWith(QSqlDatabase db, int competitionId, const QSt
         heat.roundSeqno = query->value(2).toInt();
         heat.heatSeqno = query->value(3).toInt();
         heat.eventName = query->value(4).toString();
-        candidates.append(heat);
+        heats.append(heat);
     }
-    if (candidates.isEmpty()) {
-        *error = QStringLiteral("no suitable heat (") + filterAndOrder + QLatin1Char(')');
-        return std::nullopt;
-    }
-    HeatTarget heat = candidates.at(pick == Pick::First ? 0 : candidates.size() / 2);
+    return heats;
+}
 
+bool loadRunners(QSqlDatabase db, HeatTarget &heat, QString *error)
+{
     std::optional<QSqlQuery> runners = select(db, QStringLiteral(
         "SELECT c.bib, pa.laneorder, a.lastname, a.firstname, coalesce(t.name, '')"
         "  FROM participations pa"
@@ -77,12 +77,30 @@ std::optional<HeatTarget> heatWith(QSqlDatabase db, int competitionId, const QSt
         "  LEFT JOIN teams t ON t.id = l.team"
         " WHERE pa.heat = ? ORDER BY pa.laneorder"), {heat.heatId}, error);
     if (!runners)
-        return std::nullopt;
+        return false;
     while (runners->next()) {
         heat.runners.append({runners->value(0).toString(), runners->value(1).toInt(),
                              runners->value(2).toString(), runners->value(3).toString(),
                              runners->value(4).toString()});
     }
+    return true;
+}
+
+// One heat of those that `filterAndOrder` leaves, in its order: the first or
+// the one in the middle.
+std::optional<HeatTarget> heatWith(QSqlDatabase db, int competitionId, const QString &filterAndOrder,
+                                   Pick pick, QString *error)
+{
+    const std::optional<QList<HeatTarget>> candidates = cleanHeatsWhere(db, competitionId, filterAndOrder, {}, error);
+    if (!candidates)
+        return std::nullopt;
+    if (candidates->isEmpty()) {
+        *error = QStringLiteral("no suitable heat (") + filterAndOrder + QLatin1Char(')');
+        return std::nullopt;
+    }
+    HeatTarget heat = candidates->at(pick == Pick::First ? 0 : candidates->size() / 2);
+    if (!loadRunners(db, heat, error))
+        return std::nullopt;
     return heat;
 }
 
@@ -178,6 +196,29 @@ std::optional<SeasonTargets> findSeasonTargets(QSqlDatabase db, QString *error)
     targets.irqBib = targets.idmBib;
     targets.irqLicence = man->value(2).toString();
     return targets;
+}
+
+std::optional<QList<HeatTarget>> findResultHeats(QSqlDatabase db, int competitionId, int count, QString *error)
+{
+    // Different bibs in the heat, and numbers no other heat of the
+    // competition has, so every line names one participation.
+    std::optional<QList<HeatTarget>> heats = cleanHeatsWhere(db, competitionId, QStringLiteral(
+        "WHERE places BETWEEN 2 AND 8"
+        "  AND (SELECT count(DISTINCT c.bib) FROM participations pa"
+        "        JOIN participants p ON p.participation = pa.id JOIN competitors c ON c.id = p.competitor"
+        "       WHERE pa.heat = clean.id) = places"
+        "  AND (SELECT count(*) FROM heats h0 JOIN rounds r0 ON r0.id = h0.round JOIN events e0 ON e0.id = r0.event,"
+        "              heats h JOIN rounds r ON r.id = h.round JOIN events e ON e.id = r.event"
+        "       WHERE h0.id = clean.id AND e.competition = e0.competition AND e.seqno = e0.seqno"
+        "         AND r.seqno = r0.seqno AND h.seqno = h0.seqno) = 1"
+        " ORDER BY id LIMIT ?"), {count}, error);
+    if (!heats)
+        return std::nullopt;
+    for (HeatTarget &heat : *heats) {
+        if (!loadRunners(db, heat, error))
+            return std::nullopt;
+    }
+    return heats;
 }
 
 int storedResults(QSqlDatabase db, int heatId)

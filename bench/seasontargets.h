@@ -53,6 +53,12 @@ struct SeasonTargets
 // lacks something.
 std::optional<SeasonTargets> findSeasonTargets(QSqlDatabase db, QString *error);
 
+// Up to `count` heats of the competition, lowest id first, to send results
+// for: two to eight places, each a single athlete with a numeric bib of
+// their own, and event, round and heat numbers that name no other heat, so
+// every result line belongs to exactly one participation.
+std::optional<QList<HeatTarget>> findResultHeats(QSqlDatabase db, int competitionId, int count, QString *error);
+
 // Rows the program has stored: results of the heat's participations, and
 // notices of a kind naming the heat.
 int storedResults(QSqlDatabase db, int heatId);

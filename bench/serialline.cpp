@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -128,4 +129,12 @@ void SerialLine::drain(std::chrono::milliseconds quiet)
         if (::read(m_master, buffer, sizeof buffer) <= 0)
             return;
     }
+}
+
+void SerialLine::forgetProgramEnd()
+{
+    if (m_slaveKeepAlive < 0)
+        return;
+    tcflush(m_slaveKeepAlive, TCIFLUSH);
+    ioctl(m_slaveKeepAlive, TIOCNXCL);
 }

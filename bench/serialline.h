@@ -42,6 +42,11 @@ public:
     // Throws away whatever has arrived or arrives within `quiet`.
     void drain(std::chrono::milliseconds quiet);
 
+    // After the program died: what it had not read yet is gone, and so is
+    // its claim to use the line alone, as when a real port is closed. Only
+    // the bench's end stays open here, which would otherwise keep both.
+    void forgetProgramEnd();
+
 private:
     int m_master = -1;
     int m_slaveKeepAlive = -1;

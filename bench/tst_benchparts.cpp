@@ -1,5 +1,6 @@
 #include "benchcommands.h"
 #include "hytekwire.h"
+#include "killrun.h"
 #include "measurement.h"
 #include "report.h"
 #include "serialline.h"
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void serialLineCarriesRequests();
     void serialLineTimesTheFirstByte();
     void serialLineSeparatesPackets();
+    void serialLineForgetsWhatADeadProgramLeft();
     void statementLine_data();
     void statementLine();
     void statementsCountedSinceMark();
@@ -35,6 +38,11 @@ private Q_SLOTS:
     void resultsData();
     void figures_data();
     void figures();
+    void killPlan_data();
+    void killPlan();
+    void killPlanRepeatsWithItsSeed();
+    void killRunTally_data();
+    void killRunTally();
 
 private:
     static HeatTarget twoRunnerHeat();
@@ -219,6 +227,35 @@ void TestBenchParts::serialLineSeparatesPackets()
 
     // Nothing more comes: no packet, after the time allowed.
     QVERIFY(!line.readPacket(std::chrono::milliseconds(50)).has_value());
+    ::close(program);
+}
+
+void TestBenchParts::serialLineForgetsWhatADeadProgramLeft()
+{
+    SerialLine line;
+    QVERIFY(line.isValid());
+    int program = openProgramEnd(line);
+    QVERIFY(program >= 0);
+
+    // The program dies before it reads a message: the one started next must
+    // not find it on the line, only what comes after.
+    QVERIFY(line.write(HytekWire::request("REM", "3,1,2,x,x,+0.8,x\r1,4,123,L,F,T,0.1,10.52\r")).has_value());
+    ::close(program);
+    line.forgetProgramEnd();
+    program = openProgramEnd(line);
+    QVERIFY(program >= 0);
+    const QByteArray next = HytekWire::request("WHM", QByteArray());
+    QVERIFY(line.write(next).has_value());
+
+    QByteArray arrived;
+    char buffer[1024];
+    pollfd pfd{program, POLLIN, 0};
+    while (arrived.size() < next.size() && ::poll(&pfd, 1, 5000) > 0) {
+        const ssize_t n = ::read(program, buffer, sizeof buffer);
+        QVERIFY(n > 0);
+        arrived.append(buffer, n);
+    }
+    QCOMPARE(arrived, next);
     ::close(program);
 }
 
@@ -413,6 +450,102 @@ void TestBenchParts::figures()
         QCOMPARE(formatRatio(value), text);
     else
         QCOMPARE(formatCount(value), text);
+}
+
+void TestBenchParts::killPlan_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("firstSend");
+    QTest::addColumn<int>("lastSend");
+    QTest::addColumn<int>("planned");
+
+    QTest::newRow("ten kills among the first thirty messages") << 7u << 10 << 1 << 29 << 10;
+    QTest::newRow("another seed") << 4000000000u << 10 << 1 << 29 << 10;
+    QTest::newRow("as many kills as messages") << 3u << 5 << 2 << 6 << 5;
+    QTest::newRow("more kills than messages: one with each") << 3u << 8 << 0 << 3 << 4;
+    QTest::newRow("no kill") << 3u << 0 << 1 << 29 << 0;
+}
+
+void TestBenchParts::killPlan()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, count);
+    QFETCH(int, firstSend);
+    QFETCH(int, lastSend);
+    QFETCH(int, planned);
+
+    const QList<PlannedKill> kills = planKills(seed, count, firstSend, lastSend);
+    QCOMPARE(kills.size(), planned);
+    int moments[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < kills.size(); ++i) {
+        const PlannedKill &kill = kills.at(i);
+        QVERIFY(kill.atSend >= firstSend && kill.atSend <= lastSend);
+        // In the order they come, never two with one message.
+        if (i > 0)
+            QVERIFY(kill.atSend > kills.at(i - 1).atSend);
+        QVERIFY(kill.share >= 0 && kill.share < 1);
+        ++moments[static_cast<int>(kill.moment)];
+    }
+    // Each moment as often as the others, give or take one.
+    const auto [fewest, most] = std::minmax({moments[0], moments[1], moments[2]});
+    QVERIFY(most - fewest <= 1);
+}
+
+void TestBenchParts::killPlanRepeatsWithItsSeed()
+{
+    const auto sameKills = [](const QList<PlannedKill> &a, const QList<PlannedKill> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a.at(i).atSend != b.at(i).atSend || a.at(i).moment != b.at(i).moment || a.at(i).share != b.at(i).share)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(sameKills(planKills(12345, 10, 1, 29), planKills(12345, 10, 1, 29)));
+    QVERIFY(!sameKills(planKills(12345, 10, 1, 29), planKills(12346, 10, 1, 29)));
+}
+
+void TestBenchParts::killRunTally_data()
+{
+    QTest::addColumn<QList<int>>("rowsOfFirstHeat");
+    QTest::addColumn<int>("noticesOfFirstHeat");
+    QTest::addColumn<QList<int>>("rowsOfSecondHeat");
+    QTest::addColumn<int>("noticesOfSecondHeat");
+    // heats and lines stored, duplicated, lost
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("everything once") << QList<int>{1, 1, 1} << 1 << QList<int>{1, 1} << 1
+                                     << QList<int>{2, 5, 0, 0, 0, 0};
+    QTest::newRow("a heat stored twice: every line and the notice") << QList<int>{2, 2, 2} << 2 << QList<int>{1, 1} << 1
+                                                                   << QList<int>{2, 5, 1, 3, 0, 0};
+    QTest::newRow("one line three times, the others once") << QList<int>{1, 3, 1} << 1 << QList<int>{1, 1} << 1
+                                                          << QList<int>{2, 5, 0, 2, 0, 0};
+    QTest::newRow("a heat lost: no line, no notice") << QList<int>{1, 1, 1} << 1 << QList<int>{0, 0} << 0
+                                                    << QList<int>{1, 3, 0, 0, 1, 2};
+    QTest::newRow("lines in but the notice lost") << QList<int>{1, 1, 1} << 0 << QList<int>{1, 1} << 1
+                                                 << QList<int>{1, 5, 0, 0, 1, 0};
+    QTest::newRow("one line lost while another is there twice") << QList<int>{0, 2, 1} << 1 << QList<int>{1, 1} << 1
+                                                               << QList<int>{2, 4, 0, 1, 0, 1};
+}
+
+void TestBenchParts::killRunTally()
+{
+    QFETCH(QList<int>, rowsOfFirstHeat);
+    QFETCH(int, noticesOfFirstHeat);
+    QFETCH(QList<int>, rowsOfSecondHeat);
+    QFETCH(int, noticesOfSecondHeat);
+    QFETCH(QList<int>, expected);
+
+    const KillRunTally tally =
+        tallyRows({HeatRows{rowsOfFirstHeat, noticesOfFirstHeat}, HeatRows{rowsOfSecondHeat, noticesOfSecondHeat}});
+    QCOMPARE(tally.heatsSent, 2);
+    QCOMPARE(tally.linesSent, int(rowsOfFirstHeat.size() + rowsOfSecondHeat.size()));
+    const QList<int> figures{tally.heatsStored, tally.linesStored, tally.duplicateNotices,
+                             tally.duplicateRows, tally.heatsLost, tally.linesLost};
+    QCOMPARE(figures, expected);
+    QCOMPARE(tally.clean(), expected.mid(2) == QList<int>(4, 0));
 }
 
 QTEST_APPLESS_MAIN(TestBenchParts)

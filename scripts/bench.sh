@@ -5,19 +5,33 @@
 # command with the database on loopback, then 2 ms and 10 ms round trip away,
 # and prints one table (times in ms and, behind the proxy, in round trips).
 # Then a fault run: 30 heats of results over 60 s while the database is
-# stopped for 40 s, with what was stored, stored twice or lost. It reports; it
-# fails only when an answer is wrong or a result is lost or stored twice.
-#   scripts/bench.sh [--build-dir DIR] [velmora-bench options, e.g. --repetitions 200]
+# stopped for 40 s, with what was stored, stored twice or lost. Last a kill
+# run: 30 heats of results while the program is killed (SIGKILL) 10 times and
+# started again on its journal and the database is stopped for 20 s, heats
+# without a reply or answered NOK sent again; again what was stored, stored
+# twice or lost. It reports; it fails only when an answer is wrong or a
+# result is lost or stored twice.
+#   scripts/bench.sh [--build-dir DIR] [--kill-run-only] [--kill-seed N]
+#                    [velmora-bench options for the timed run, e.g. --repetitions 200]
+# --kill-run-only makes only the kill run; --kill-seed repeats the kill run of
+# an earlier seed (the run prints its seed).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 
 build=${TMPDIR:-/tmp}/velmora-bench-build
-if [ "${1:-}" = "--build-dir" ]; then
-  build=${2:?build directory}
-  shift 2
-fi
+kill_run_only=0
+kill_seed=()
+timed_run_options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build=${2:?build directory}; shift 2 ;;
+    --kill-run-only) kill_run_only=1; shift ;;
+    --kill-seed) kill_seed=(--kill-seed "${2:?seed}"); shift 2 ;;
+    *) timed_run_options+=("$1"); shift ;;
+  esac
+done
 
 "$here/install-deps.sh" >&2
 
@@ -26,10 +40,19 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target velmora-hytek discovery-responder velmora-bench velmora-delay-proxy >&2
 
 status=0
-"$here/with-private-net.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" "$@" || status=$?
+if [ $kill_run_only -eq 0 ]; then
+  "$here/with-private-net.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" \
+    "${timed_run_options[@]}" || status=$?
 
-# The fault run, on a cluster of its own: results keep coming while the
-# database is stopped for 40 s and started again.
-echo "bench: fault run (about two minutes)" >&2
-"$here/with-private-net.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" --fault-run || status=$?
+  # The fault run, on a cluster of its own: results keep coming while the
+  # database is stopped for 40 s and started again.
+  echo "bench: fault run (about two minutes)" >&2
+  "$here/with-private-net.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" --fault-run || status=$?
+fi
+
+# The kill run, on a cluster and settings of its own: the program dies and
+# starts again, with the competition it remembers kept out of the user's.
+echo "bench: kill run (about two minutes)" >&2
+"$here/with-private-net.sh" "$here/with-fresh-home.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" \
+  "$build" --kill-run "${kill_seed[@]}" || status=$?
 exit $status
