@@ -73,7 +73,7 @@ void refuse(RotatingLogFile *logFile, const QString &reason)
 // A journal held by another running bridge always stops this one: both would
 // store and replay the same heats. A journal that cannot be written stops
 // only the service, which runs unattended and must not lose results quietly;
-// the window works on without one and says so.
+// the window works on with what waits held in memory, under an alarm.
 JournalChoice chooseJournal(const CommandLineRequest &request, RotatingLogFile *logFile)
 {
     JournalChoice choice;
@@ -95,9 +95,11 @@ JournalChoice chooseJournal(const CommandLineRequest &request, RotatingLogFile *
     case JournalLock::Outcome::Unusable:
     case JournalLock::Outcome::NotTried:
         if (!request.headless) {
-            qCWarning(lcJournal).noquote()
-                << choice.lock->failure()
-                << "-- the bridge works on without a journal: results that cannot be stored at once are not kept";
+            // The journal holds what waits in memory and keeps trying the
+            // file; the window shows the alarm until it can write.
+            qCWarning(lcJournal).noquote() << choice.lock->failure()
+                                           << "-- results that cannot be stored at once are held in memory only";
+            choice.path = choice.lock->journalPath();
             return choice;
         }
         choice.refusal = kJournalUnusableExitCode;

@@ -256,8 +256,13 @@ bool ResultsJournal::open()
     if (m_filePath.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
-        if (!m_reportedUnusable)
-            qCWarning(lcJournal).noquote() << "results journal" << m_filePath << "cannot be used: its folder cannot be made";
+        if (!m_reportedUnusable) {
+            const QString text = tr("Results journal %1 cannot be used: its folder cannot be made; results that "
+                                    "cannot be stored at once are held in memory only")
+                                     .arg(m_filePath);
+            qCWarning(lcJournal).noquote() << text;
+            Q_EMIT problem(text);
+        }
         m_reportedUnusable = true;
         return false;
     }
@@ -288,8 +293,11 @@ bool ResultsJournal::open()
         closeFile();
     }
     if (!m_reportedUnusable) {
-        qCWarning(lcJournal).noquote() << "results journal" << m_filePath
-                                       << "cannot be opened; results are held in memory until it can";
+        const QString text = tr("Results journal %1 cannot be written: results that cannot be stored at once are "
+                                "held in memory only")
+                                 .arg(m_filePath);
+        qCWarning(lcJournal).noquote() << text;
+        Q_EMIT problem(text);
         m_reportedUnusable = true;
     }
     return false;

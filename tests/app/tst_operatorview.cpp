@@ -81,11 +81,12 @@ private Q_SLOTS:
     void rememberedCompetitionAfterARestart();
     void rememberedCompetitionDeletedFallsBackToTheFirstRow();
     void longNamesAreElidedWithTheWholeTextInTheTooltip();
-    // Stops the cluster: last.
+    // Stop the cluster: last.
+    void alarmWhileTheJournalCannotBeWritten();
     void statusAndTrayWhileTheDatabaseIsStoppedAndBack();
 
 private:
-    void startWindow();
+    void startWindow(const QString &journal = {});
     bool waitForCompetitions();
     // Sends one request; waits for its reply, or without one for the activity
     // line it causes. The window goes on handling its events meanwhile.
@@ -117,13 +118,14 @@ void TestOperatorView::cleanupTestCase()
     TestDatabase::cluster(QStringLiteral("start"));
 }
 
-void TestOperatorView::startWindow()
+void TestOperatorView::startWindow(const QString &journal)
 {
     // One window at a time: the discovery socket is the earlier one's until it goes.
     m_dialog.reset();
     m_dialog = std::make_unique<VLHytekEmulatorDialog>(nullptr, QStringList{m_line.slavePath()});
     // As the program has it: results the database cannot take wait in the journal.
-    m_dialog->useResultsJournal(m_journalDir.filePath(QStringLiteral("results-journal.sqlite")));
+    m_dialog->useResultsJournal(journal.isEmpty() ? m_journalDir.filePath(QStringLiteral("results-journal.sqlite"))
+                                                  : journal);
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
 }
@@ -322,6 +324,70 @@ void TestOperatorView::longNamesAreElidedWithTheWholeTextInTheTooltip()
     QVERIFY(status);
     QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
     savePicture(QStringLiteral("velmora-hytek-activity-long-names.png"));
+}
+
+// The share of a widget's pixels that are plainly red.
+double redShare(QWidget *widget)
+{
+    const QImage picture = widget->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.red() > 150 && pixel.green() < 90 && pixel.blue() < 90)
+                ++red;
+        }
+    }
+    return picture.isNull() ? 0.0 : double(red) / (picture.width() * picture.height());
+}
+
+// The journal's folder taken away while the server is down: the heat is held
+// in memory, and the operator sees it at once, in red, and in the tray; once
+// the folder is back the heat is written and, with the server back, stored once.
+void TestOperatorView::alarmWhileTheJournalCannotBeWritten()
+{
+    const QString folder = m_journalDir.filePath(QStringLiteral("alarm"));
+    startWindow(folder + QStringLiteral("/results-journal.sqlite"));
+    QVERIFY(waitForCompetitions());
+    ActivityFeed *feed = m_dialog->activityFeed();
+    auto *status = m_dialog->findChild<ElidedLabel *>(QStringLiteral("lblStatus"));
+    QTRY_COMPARE(feed->status().database(), BridgeStatus::Database::Connected);
+    QTRY_VERIFY(QFileInfo::exists(folder + QStringLiteral("/results-journal.sqlite")));
+    QCOMPARE(redShare(status), 0.0);
+    QSignalSpy messages(feed, &ActivityFeed::notification);
+
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    const QByteArray results("\x01REM\x02" "1,1,1,0,0,+0.3M/S,0\r1,0,14,Bakker,Lucas,,0,10.52\x04");
+    // Still answered as the journal would have it: the bridge holds the heat.
+    QCOMPARE(play({results, true}), QByteArray("\x01RER\x02NOK\x04"));
+    QTRY_COMPARE_WITH_TIMEOUT(feed->status().heldInMemory(), 1, 15000);
+    QVERIFY2(status->fullText().startsWith(QStringLiteral("results journal cannot be written: 1 heat held in memory only")),
+             qPrintable(status->fullText()));
+    QCOMPARE(m_dialog->trayEntry()->toolTip(), status->fullText());
+    QVERIFY2(redShare(status) > 0.3, "the status line is not shown as an alarm");
+    QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const QList<QVariant> &message) {
+        return message.at(0).toString().startsWith(QStringLiteral("results journal cannot be written"))
+            && message.at(1).value<ActivitySeverity>() == ActivitySeverity::Warning;
+    }));
+    QVERIFY(activityTexts(feed).contains(
+        QStringLiteral("Results 1/1/1: not stored now, held in memory only: the results journal cannot be written")));
+    savePicture(QStringLiteral("velmora-hytek-journal-alarm.png"));
+
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QDeadlineTimer deadline(40000);
+    while ((feed->status().waitingHeats() != 0 || feed->status().heldInMemory() != 0) && !deadline.hasExpired()) {
+        play({QByteArray("\x01SLM\x02" "1,1,1,0,\x04"), true});
+        QTest::qWait(500);
+    }
+    QCOMPARE(feed->status().heldInMemory(), 0);
+    QCOMPARE(feed->status().waitingHeats(), 0);
+    QCOMPARE(redShare(status), 0.0);
+    QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM photofinishresults WHERE time = 10.52")).toInt(), 1);
 }
 
 void TestOperatorView::statusAndTrayWhileTheDatabaseIsStoppedAndBack()
