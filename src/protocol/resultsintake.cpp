@@ -480,9 +480,10 @@ TransactionStatus transactionStatus(StatementRunner &db, const QString &transact
 
 namespace {
 
-// A line whose time field holds no time ("DNF", "DNS", "DQ", empty) is not
-// stored: as a time of 0 it would be the best of the heat. It does not fail
-// the heat either, or the timing system would send it again and again.
+// A line whose time field holds no time ("DNF", "DNS", "DQ", empty) has no
+// result to store: as a time of 0 it would be the best of the heat. It does
+// not fail the heat either, or the timing system would send it again and
+// again; its lane, where the line has one, is still the runner's lane.
 bool holdsTimeOrIsReported(const HeatResults &heat, const QStringList &fields, const FieldPositions &positions)
 {
     const QString timeText = fields.at(positions.time);
@@ -491,7 +492,7 @@ bool holdsTimeOrIsReported(const HeatResults &heat, const QStringList &fields, c
     qCWarning(lcProtocol).nospace()
         << "results of event " << heat.eventNumber << ", round " << heat.roundNumber << ", heat "
         << heat.heatNumber << ": bib " << fields.at(positions.bib) << " has no time (" << timeText
-        << "), nothing stored for it";
+        << "), no result stored for it";
     return false;
 }
 
@@ -511,6 +512,15 @@ quint32 laneOf(const HeatResults &heat, const QString &bibText, const QString &l
 
 } // namespace
 
+QList<ResultLineState> dueStates(const HeatResults &results)
+{
+    QList<ResultLineState> states;
+    states.reserve(results.lines.size());
+    for (const ResultLine &line : results.lines)
+        states << (line.hasTime ? ResultLineState::Waiting : ResultLineState::LaneWaiting);
+    return states;
+}
+
 HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
 {
     HeatResults results;
@@ -529,13 +539,15 @@ HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
     results.wind = windValue(header.at(positions.headerWind));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = HytekPacket::splitFields(lines.at(i));
-        if (fields.size() <= positions.time || !holdsTimeOrIsReported(results, fields, positions))
+        if (fields.size() <= positions.time)
             continue;
         ResultLine line;
         line.bibText = fields.at(positions.bib);
         line.timeText = fields.at(positions.time);
+        line.hasTime = holdsTimeOrIsReported(results, fields, positions);
         line.lane = positions.lane >= 0 ? laneOf(results, line.bibText, fields.at(positions.lane)) : 0;
-        results.lines << line;
+        if (line.hasTime || line.lane != 0)
+            results.lines << line;
     }
     return results;
 }

@@ -72,7 +72,7 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
     entry.eventNumber = results.eventNumber;
     entry.roundNumber = results.roundNumber;
     entry.heatNumber = results.heatNumber;
-    entry.lines = QList<ResultLineState>(results.lines.size(), ResultLineState::Waiting);
+    entry.lines = dueStates(results);
     // Kept before the first statement for it runs.
     if (m_journal)
         m_journal->record(entry);
@@ -311,6 +311,11 @@ void HytekEngine::replayJournal()
         if (!belongsToCurrentDatabase(entry))
             continue;
         const HeatResults results = parseHeatResults(entry.data, entry.command == QLatin1String("RFL"));
+        // Read by an earlier version, which left out lines it had nothing to store for.
+        if (results.valid && results.lines.size() != entry.lines.size() && entry.state == EntryState::Waiting
+            && std::all_of(entry.lines.cbegin(), entry.lines.cend(),
+                           [](ResultLineState state) { return state == ResultLineState::Waiting; }))
+            entry.lines = dueStates(results);
         if (!results.valid || results.lines.size() != entry.lines.size()) {
             // Nothing in it the database could take.
             entry.state = EntryState::NoHeat;

@@ -16,6 +16,7 @@ struct ResultLine
     QString bibText;
     QString timeText;
     quint32 lane = 0; // 0: no lane to record
+    bool hasTime = true; // false: only the lane is recorded (a runner who did not finish)
 };
 
 // A results message taken apart: the heat as the timing system names it, the
@@ -31,6 +32,9 @@ struct HeatResults
 };
 
 HeatResults parseHeatResults(const QString &data, bool fromFinishLynx);
+// What is due for each line of a message that has just arrived: the result
+// and lane, or the lane alone for a line without a time.
+QList<ResultLineState> dueStates(const HeatResults &results);
 
 // What came of one attempt to store a heat's results.
 enum class HeatStoreOutcome {

@@ -297,6 +297,12 @@ void TestResultsIntake::lineWithoutTimeIsReportedNotStored()
                                                     QStringLiteral("0.8"), QStringLiteral("PHF"))});
     QCOMPARE(heatLog(), QStringList{QStringLiteral("%1|hytek emulator").arg(QString::number(m_meeting.bib123))});
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
+    // The lane of a runner without a time is known and right all the same.
+    if (fromFinishLynx) {
+        QCOMPARE(TestDatabase::rows(QStringLiteral("SELECT laneorder, initialorder FROM participations WHERE id = %1")
+                                        .arg(QString::number(m_meeting.bib45))),
+                 QStringList{QStringLiteral("5|5")});
+    }
 }
 
 void TestResultsIntake::wind_data()
