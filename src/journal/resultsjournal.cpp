@@ -725,6 +725,16 @@ bool ResultsJournal::claimStoredCopy(const JournalEntry &entry)
     return false;
 }
 
+void ResultsJournal::stopAbsorbing(qint64 id)
+{
+    JournalEntry *entry = find(id);
+    if (!entry || !entry->absorbsResend)
+        return;
+    entry->absorbsResend = false;
+    const JournalEntry told = *entry;
+    save(told);
+}
+
 void ResultsJournal::pruneBefore(const QDateTime &before)
 {
     if (!m_fileOpen)

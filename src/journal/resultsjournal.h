@@ -133,6 +133,9 @@ public:
     // The stored entry whose identical copy this entry is, if that copy is to
     // be absorbed; it absorbs no further copy.
     bool claimStoredCopy(const JournalEntry &entry);
+    // The timing system was told the entry is stored: a copy it sends again
+    // is a new sending.
+    void stopAbsorbing(qint64 id);
     // Entries the file does not hold as they are (held in memory only).
     int heldInMemoryCount() const;
     // Writes what is held in memory only, when the file can take it now.

@@ -92,6 +92,9 @@ public:
     // longest it grows to while the server stays away.
     static constexpr int kFirstReplayPauseMs = 2000;
     static constexpr int kLongestReplayPauseMs = 30000;
+    // How long after answering results as stored the answer surely is on the
+    // serial line (it leaves within milliseconds).
+    static constexpr int kAnswerOnTheLineMs = 3000;
 
 public Q_SLOTS:
     // Dispatches one framed request packet (0x01 ... 0x04).
@@ -147,6 +150,7 @@ private:
     void resolveOlderCopies(const JournalEntry &entry);
     bool hasOlderCommitting(const JournalEntry &entry) const;
     void finishCommitted(JournalEntry &entry, bool onArrival);
+    void answeredAsStored(qint64 entryId);
     bool belongsToCurrentDatabase(JournalEntry &entry);
     void saveEntry(const JournalEntry &entry);
     void reportArrival(const JournalEntry &entry, EntryProgress progress, const QString &heatName);
@@ -158,6 +162,8 @@ private:
     StatementRunner *m_runner = nullptr;
     ResultsJournal *m_journal = nullptr;  // child, or none
     QTimer *m_replayTimer = nullptr;      // child, single shot
+    QTimer *m_answerTimer = nullptr;      // child, single shot
+    QList<qint64> m_answeredAsStored;     // journal entries answered as stored, not yet surely on the line
     int m_replayPauseMs = kFirstReplayPauseMs;
     int m_publishedWaiting = -1;
     QString m_publishedElsewhere;

@@ -220,11 +220,34 @@ void HytekEngine::finishCommitted(JournalEntry &entry, bool onArrival)
         entry.lines = entry.committedLines;
     entry.committedLines.clear();
     entry.state = EntryState::Done;
-    // Stored without the timing system being told so at once: the first
-    // identical copy it sends is the same heat.
-    entry.absorbsResend = !onArrival || entry.answerWasNotStored;
+    // Until the timing system has surely been told it is stored, the first
+    // identical copy it sends is the same heat: it was told nothing or NOK,
+    // or the program may die before the answer is on the line.
+    entry.absorbsResend = true;
     saveEntry(entry);
+    if (onArrival && !entry.answerWasNotStored)
+        answeredAsStored(entry.id);
     reportDecidedLines(entry, before);
+}
+
+// A heat stored on arrival is answered as stored right after; once the
+// program has outlived that answer by a margin, the answer is on the line and
+// a copy sent again is a new sending, stored again.
+void HytekEngine::answeredAsStored(qint64 entryId)
+{
+    if (!m_journal)
+        return;
+    m_answeredAsStored.append(entryId);
+    if (!m_answerTimer) {
+        m_answerTimer = new QTimer(this);
+        m_answerTimer->setSingleShot(true);
+        connect(m_answerTimer, &QTimer::timeout, this, [this] {
+            for (const qint64 id : std::as_const(m_answeredAsStored))
+                m_journal->stopAbsorbing(id);
+            m_answeredAsStored.clear();
+        });
+    }
+    m_answerTimer->start(kAnswerOnTheLineMs);
 }
 
 // The one way results reach the database, on arrival and on replay: one
