@@ -58,6 +58,7 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
     Bridge bridge;
+    bridge.setReplyDeadline(request.replyDeadlineSeconds);
     bridge.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
                                                               : request.resultsJournal);
     UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
+    dialog.bridge()->setReplyDeadline(request.replyDeadlineSeconds);
     dialog.useResultsJournal(request.resultsJournal.isEmpty() ? ResultsJournal::defaultFilePath()
                                                               : request.resultsJournal);
     dialog.setWindowFlags(mainDialogWindowFlags());
