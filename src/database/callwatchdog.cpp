@@ -120,10 +120,11 @@ void CallWatchdog::sendCancelRequest()
     if (!m_cancel)
         return;
     m_cancelDone = std::make_shared<std::atomic<bool>>(false);
-    m_cancelThread = std::thread([cancel = m_cancel, done = m_cancelDone, name = m_connectionName] {
+    // It touches nothing but what it holds, as it may outlive the watchdog;
+    // whether the request got through shows 3 s later, in the call.
+    m_cancelThread = std::thread([cancel = m_cancel, done = m_cancelDone] {
         char error[256] = {};
-        if (!PQcancel(cancel.get(), error, sizeof error))
-            qCWarning(lcDatabase) << "cancel request on" << name << "failed:" << error;
+        PQcancel(cancel.get(), error, sizeof error);
         done->store(true);
     });
 }
