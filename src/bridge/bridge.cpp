@@ -175,8 +175,8 @@ void Bridge::onReply(const QByteArray &packet, const RequestStamp &stamp)
         return;
     if (stamp.isPastDeadline()) {
         qCWarning(lcProtocol).nospace().noquote() << stamp.command << " request " << stamp.ageMs()
-                                        << " ms old, past the reply deadline of " << stamp.replyDeadlineMs
-                                        << " ms: reply not sent";
+                                                  << " ms old, past the reply deadline of " << stamp.replyDeadlineMs
+                                                  << " ms: reply not sent";
         m_activity.note(tr("Reply to %1 not sent: the request is %2 s old")
                             .arg(stamp.command, QString::number(stamp.ageMs() / 1000)),
                         ActivitySeverity::Warning);
@@ -187,8 +187,9 @@ void Bridge::onReply(const QByteArray &packet, const RequestStamp &stamp)
 
 void Bridge::onRequestSkipped(const RequestStamp &stamp)
 {
-    m_activity.note(tr("%1 not answered: the request is %2 s old").arg(stamp.command, QString::number(stamp.ageMs() / 1000)),
-                    ActivitySeverity::Warning);
+    m_activity.note(
+        tr("%1 not answered: the request is %2 s old").arg(stamp.command, QString::number(stamp.ageMs() / 1000)),
+        ActivitySeverity::Warning);
     Q_EMIT commandHandled(stamp.command);
 }
 

@@ -31,8 +31,9 @@ EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *paren
 void EngineWorker::handleRequest(const QByteArray &packet, const RequestStamp &stamp)
 {
     if (stamp.isPastDeadline() && HytekDispatch::onlyReads(stamp.command)) {
-        qCWarning(lcProtocol).nospace().noquote() << stamp.command << " request " << stamp.ageMs() << " ms old, past the reply deadline of "
-                                        << stamp.replyDeadlineMs << " ms: not run";
+        qCWarning(lcProtocol).nospace().noquote() << stamp.command << " request " << stamp.ageMs()
+                                                  << " ms old, past the reply deadline of " << stamp.replyDeadlineMs
+                                                  << " ms: not run";
         Q_EMIT requestSkipped(stamp);
         return;
     }
