@@ -197,10 +197,13 @@ QList<BenchCommand> benchCommands(const SeasonTargets &targets, QSqlDatabase db)
     commands << results(QStringLiteral("RFL %1 results").arg(big), "RFL", targets.biggestField, db);
 
     BenchCommand next;
-    next.label = QStringLiteral("NXE (until WHR)");
+    // The follower must queue behind the notice on the program's engine ("WHM"
+    // is answered at once, ahead of it) and cost no statement of its own: a
+    // schedule request for no heat in no direction is "nothing found" at once.
+    next.label = QStringLiteral("NXE (until SRP)");
     next.request = HytekWire::request("NXE", heatNumbers(targets.eightLanes));
-    next.follower = HytekWire::request("WHM", QByteArray());
-    next.replyCommand = "WHR";
+    next.follower = HytekWire::request("SRQ", "0,0,0,x");
+    next.replyCommand = "SRP";
     next.checkReply = [](const HytekWire::Reply &) { return QString(); };
     const int heatId = targets.eightLanes.heatId;
     next.countRows = [db, heatId] { return noticesFor(db, QStringLiteral("zentravik next event"), heatId); };

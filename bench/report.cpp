@@ -131,7 +131,8 @@ void printReport(QTextStream &out, const SeasonTargets &targets, const QList<Ben
            "  figure does not depend on the machine.\n"
            "x wire: median / wire ms. stmts: statements per request as the database server logged them for\n"
            "  the program's login (log_statement = all), timed requests only.\n"
-           "NXE has no reply: timed until the reply to a WHM written right behind it.\n";
+           "NXE has no reply: timed until the reply to an SRQ for no heat (no statement) written right\n"
+           "  behind it.\n";
     for (const RunResult &run : runs) {
         QStringList shortened;
         for (qsizetype row = 0; row < run.measurements.size() && row < commands.size(); ++row) {

@@ -41,6 +41,11 @@ start() {
 
 stop() {
   [ -f "$dir/data/postmaster.pid" ] || return 0
+  # A test that froze the server (SIGSTOP) and died before resuming it would
+  # leave it unable to stop: let it run first.
+  local postmaster
+  postmaster=$(head -1 "$dir/data/postmaster.pid")
+  kill -CONT "$postmaster" $(ps -o pid= --ppid "$postmaster" 2>/dev/null) 2>/dev/null || true
   as_owner "$pgbin/pg_ctl" -D "$dir/data" -w -t 60 -m fast stop >/dev/null || true
 }
 

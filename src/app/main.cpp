@@ -134,6 +134,7 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
     if (journal.refusal != 0)
         return journal.refusal;
     Bridge bridge;
+    bridge.setReplyDeadline(request.replyDeadlineSeconds);
     if (!journal.path.isEmpty())
         bridge.useResultsJournal(journal.path);
     UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
@@ -173,6 +174,7 @@ int main(int argc, char **argv)
         return journal.refusal;
     }
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
+    dialog.bridge()->setReplyDeadline(request.replyDeadlineSeconds);
     if (!journal.path.isEmpty())
         dialog.useResultsJournal(journal.path);
     dialog.setWindowFlags(mainDialogWindowFlags());

@@ -68,8 +68,8 @@ CommandLineRequest failure(const QString &message)
     return request;
 }
 
-// An id given on the command line: a whole number of at least 1.
-std::optional<int> idValue(const QString &text)
+// An id or a count of seconds given on the command line: a whole number of at least 1.
+std::optional<int> wholeNumberFromOne(const QString &text)
 {
     bool ok = false;
     const int id = text.toInt(&ok);
@@ -177,6 +177,15 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                           QStringLiteral("Database for --server (default velmora)."),
                                           QStringLiteral("name"), kDefaultDatabaseName);
     parser.addOption(dbNameOption);
+    const QCommandLineOption replyDeadlineOption(
+        QStringLiteral("reply-deadline"),
+        QStringLiteral("Seconds within which a reply to the timing system must go out "
+                       "(default %1). A later reply is not sent: by then the timing "
+                       "system has moved on and would take it for the answer to its "
+                       "next request.")
+            .arg(QString::number(kDefaultReplyDeadlineSeconds)),
+        QStringLiteral("seconds"));
+    parser.addOption(replyDeadlineOption);
     parser.addOptions(qtOwnOptions());
 
     if (!parser.parse(arguments))
@@ -212,19 +221,26 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     request.noJournal = parser.isSet(noJournalOption);
     if (request.noJournal && parser.isSet(journalOption))
         return failure(QStringLiteral("--journal and --no-journal cannot be given together"));
+    if (parser.isSet(replyDeadlineOption)) {
+        const std::optional<int> seconds = wholeNumberFromOne(parser.value(replyDeadlineOption));
+        if (!seconds)
+            return failure(QStringLiteral("--reply-deadline wants whole seconds (from 1), not '%1'")
+                               .arg(parser.value(replyDeadlineOption)));
+        request.replyDeadlineSeconds = *seconds;
+    }
 
     request.headless = parser.isSet(headlessOption);
     if (parser.isSet(competitionOption)) {
         if (!request.headless)
             return failure(QStringLiteral("--competition needs --headless; in the window choose it in the list"));
-        request.competitionId = idValue(parser.value(competitionOption));
+        request.competitionId = wholeNumberFromOne(parser.value(competitionOption));
         if (!request.competitionId)
             return failure(QStringLiteral("--competition wants a competition id (a whole number from 1), not '%1'")
                                .arg(parser.value(competitionOption)));
     }
 
     if (request.headless && parser.isSet(sessionOption)) {
-        request.sessionId = idValue(parser.value(sessionOption));
+        request.sessionId = wholeNumberFromOne(parser.value(sessionOption));
         if (!request.sessionId)
             return failure(QStringLiteral("--session wants a session id (a whole number from 1), not '%1'")
                                .arg(parser.value(sessionOption)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/requeststamp.h"
 #include "discovery/serverslistmodel.h"
 
 #include <QList>
@@ -30,6 +31,7 @@ struct CommandLineRequest
     std::optional<int> sessionId;     // --session (with --headless)
     QString logFile;         // --log-file; empty: the default place
     QList<NamedServer> servers; // --server with the --db-* login, in the order given
+    int replyDeadlineSeconds = kDefaultReplyDeadlineSeconds; // --reply-deadline
     QString text;            // help, version or error text, ending with a newline
 };
 

@@ -4,7 +4,10 @@
 #include "discovery/discoveryprotocol.h"
 #include "discovery/pulserelay.h"
 #include "discovery/serverdiscovery.h"
+#include "logging.h"
+#include "protocol/dispatcher.h"
 #include "protocol/hytekengine.h"
+#include "protocol/packet.h"
 #include "serial/serialcomthread.h"
 #include "serial/serialportlistmodel.h"
 
@@ -74,6 +77,7 @@ void Bridge::startWorkers()
     // in this thread's, and neither thread waits for the other.
     connect(m_serial, &SerialComThread::new_packet, this, &Bridge::onPacket);
     connect(m_engineWorker, &EngineWorker::replies, this, &Bridge::onReply);
+    connect(m_engineWorker, &EngineWorker::requestSkipped, this, &Bridge::onRequestSkipped);
     connect(m_engineWorker->engine(), &HytekEngine::commandHandled, this, &Bridge::commandHandled);
     connect(m_engineWorker->engine(), &HytekEngine::commandOutcome, &m_activity, &ActivityFeed::onCommandOutcome);
     connect(m_engineWorker, &EngineWorker::databaseReachable, &m_activity, &ActivityFeed::onDatabaseReachable);
@@ -134,23 +138,64 @@ void Bridge::handleCommand(const QByteArray &packet)
     onPacket(packet);
 }
 
+void Bridge::setReplyDeadline(int seconds)
+{
+    m_replyDeadlineSeconds = qMax(1, seconds);
+}
+
 void Bridge::onPacket(const QByteArray &packet)
 {
-    if (!m_engineWorker)
+    if (answerAtOnce(packet) || !m_engineWorker)
         return;
+    RequestStamp stamp;
+    QString data;
+    HytekPacket::splitRequest(packet, stamp.command, data);
+    stamp.lineNumber = m_lineNumber;
+    stamp.arrival.start();
+    stamp.replyDeadlineMs = qint64(m_replyDeadlineSeconds) * 1000;
     QMetaObject::invokeMethod(
-        m_engineWorker, [worker = m_engineWorker, packet, line = m_lineNumber] {
-            worker->handleRequest(packet, line);
-        },
+        m_engineWorker, [worker = m_engineWorker, packet, stamp] { worker->handleRequest(packet, stamp); },
         Qt::QueuedConnection);
 }
 
-// The operator may have switched the line while the request waited on the
-// database: its reply is not for whoever is on the new line.
-void Bridge::onReply(const QByteArray &packet, quint64 lineNumber)
+// Not queued behind the requests that wait on the database.
+bool Bridge::answerAtOnce(const QByteArray &packet)
 {
-    if (m_serial && lineNumber == m_lineNumber)
-        m_serial->writePacket(packet);
+    const std::optional<HytekDispatch::ImmediateReply> immediate = HytekDispatch::replyWithoutDatabase(packet);
+    if (!immediate)
+        return false;
+    if (m_serial)
+        m_serial->writePacket(immediate->packet);
+    Q_EMIT commandHandled(immediate->command);
+    return true;
+}
+
+// The operator may have switched the line while the request waited on the
+// database: its reply is not for whoever is on the new line. Nor is a reply
+// past its deadline for the timing system, which has asked something else
+// since.
+void Bridge::onReply(const QByteArray &packet, const RequestStamp &stamp)
+{
+    if (!m_serial || stamp.lineNumber != m_lineNumber)
+        return;
+    if (stamp.isPastDeadline()) {
+        qCWarning(lcProtocol).nospace().noquote() << stamp.command << " request " << stamp.ageMs()
+                                                  << " ms old, past the reply deadline of " << stamp.replyDeadlineMs
+                                                  << " ms: reply not sent";
+        m_activity.note(tr("Reply to %1 not sent: the request is %2 s old")
+                            .arg(stamp.command, QString::number(stamp.ageMs() / 1000)),
+                        ActivitySeverity::Warning);
+        return;
+    }
+    m_serial->writePacket(packet);
+}
+
+void Bridge::onRequestSkipped(const RequestStamp &stamp)
+{
+    m_activity.note(
+        tr("%1 not answered: the request is %2 s old").arg(stamp.command, QString::number(stamp.ageMs() / 1000)),
+        ActivitySeverity::Warning);
+    Q_EMIT commandHandled(stamp.command);
 }
 
 void Bridge::waitForWorker()

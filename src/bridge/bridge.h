@@ -4,6 +4,7 @@
 #include "bridgeselection.h"
 #include "database/databaseconnection.h"
 #include "discovery/serverslistmodel.h"
+#include "requeststamp.h"
 
 #include <QMap>
 #include <QObject>
@@ -28,7 +29,11 @@ class ServerDiscovery;
 // the competition lists on another; the serial line stays on the thread that
 // made the bridge and talks to the engine by queued signals. So neither the
 // front end's thread nor the framing of the line ever waits on the database,
-// and requests never wait for the lists.
+// and requests never wait for the lists. Requests that need no database are
+// answered on the line's thread at once, even while the engine waits.
+// A reply goes out only while its request is younger than the reply
+// deadline: later the timing system has moved on and would take it for the
+// answer to something else.
 class Bridge final : public QObject
 {
     Q_OBJECT
@@ -85,8 +90,14 @@ public:
     // results the database cannot take at once are stored later.
     void useResultsJournal(const QString &filePath);
 
-    // Hands one request packet to the engine, as the serial line does.
+    // Takes one request packet as from the serial line: answers it at once
+    // when it needs no database, else hands it to the engine.
     void handleCommand(const QByteArray &packet);
+
+    // How long after a request came in its reply may still go out (whole
+    // seconds, at least 1); for requests that come in from now on.
+    void setReplyDeadline(int seconds);
+    int replyDeadlineSeconds() const { return m_replyDeadlineSeconds; }
 
     // The engine (on its worker thread; for tests and wiring).
     HytekEngine *engine() const;
@@ -115,7 +126,9 @@ private:
     void onServerAnswered(quint32 address, const QString &descriptor);
     void onSerialPortOpened(bool open);
     void onPacket(const QByteArray &packet);
-    void onReply(const QByteArray &packet, quint64 lineNumber);
+    bool answerAtOnce(const QByteArray &packet);
+    void onReply(const QByteArray &packet, const RequestStamp &stamp);
+    void onRequestSkipped(const RequestStamp &stamp);
     void startWorkers();
     void stopWorkers();
 
@@ -131,6 +144,7 @@ private:
     bool m_opening = false;
     // Counts the opens: a reply goes out only on the line its request came in on.
     quint64 m_lineNumber = 0;
+    int m_replyDeadlineSeconds = kDefaultReplyDeadlineSeconds;
 
     BridgeSelection m_selection;
     ActivityFeed m_activity;

@@ -1,6 +1,10 @@
 #include "bridgeworker.h"
 
+#include <QDeadlineTimer>
+
 #include "database/competitioncatalog.h"
+#include "logging.h"
+#include "protocol/dispatcher.h"
 
 #include <QAtomicInteger>
 
@@ -23,13 +27,22 @@ EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *paren
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
     connect(&m_engine, &HytekEngine::replyPacket, this,
-            [this](const QByteArray &packet) { Q_EMIT replies(packet, m_lineNumber); });
+            [this](const QByteArray &packet) { Q_EMIT replies(packet, m_stamp); });
 }
 
-void EngineWorker::handleRequest(const QByteArray &packet, quint64 lineNumber)
+void EngineWorker::handleRequest(const QByteArray &packet, const RequestStamp &stamp)
 {
-    m_lineNumber = lineNumber;
+    if (stamp.isPastDeadline() && HytekDispatch::onlyReads(stamp.command)) {
+        qCWarning(lcProtocol).nospace().noquote() << stamp.command << " request " << stamp.ageMs()
+                                                  << " ms old, past the reply deadline of " << stamp.replyDeadlineMs
+                                                  << " ms: not run";
+        Q_EMIT requestSkipped(stamp);
+        return;
+    }
+    m_stamp = stamp;
+    m_engine.setReplyDeadline(QDeadlineTimer(qMax<qint64>(0, stamp.replyDeadlineMs - stamp.ageMs())));
     m_engine.onHytekCommand(packet);
+    m_engine.setReplyDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 // Not opened here: a server that does not answer would hold up this thread

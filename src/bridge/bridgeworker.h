@@ -2,6 +2,7 @@
 
 #include "database/databaseconnection.h"
 #include "protocol/hytekengine.h"
+#include "requeststamp.h"
 
 #include <QMap>
 #include <QObject>
@@ -25,19 +26,22 @@ public:
     // The next request connects afresh to the server of these settings.
     void useServer(const DatabaseSettings &settings, const QString &displayName = {});
 
-    // Handles one request that came in on the line opened `lineNumber`-th;
-    // its replies leave as replies() with that number.
-    void handleRequest(const QByteArray &packet, quint64 lineNumber);
+    // Handles one request; its replies leave as replies() with its stamp. A
+    // request that only reads and is already past its reply deadline is not
+    // run (requestSkipped()): nobody waits for its answer any more. Results
+    // are always stored, however late.
+    void handleRequest(const QByteArray &packet, const RequestStamp &stamp);
 
 Q_SIGNALS:
-    void replies(const QByteArray &packet, quint64 lineNumber);
+    void replies(const QByteArray &packet, const RequestStamp &stamp);
+    void requestSkipped(const RequestStamp &stamp);
     // The engine's connection opened after a failure, or failed after a success.
     void databaseReachable(bool reachable);
 
 private:
     DatabaseConnection m_connection;
     HytekEngine m_engine;
-    quint64 m_lineNumber = 0;
+    RequestStamp m_stamp;   // of the request being handled
 };
 
 // Loads the competition and session lists through the process-wide

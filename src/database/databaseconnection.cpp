@@ -4,9 +4,14 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QAtomicPointer>
+
+#include <libpq-fe.h>
+
+#include <utility>
 
 namespace {
 QAtomicPointer<DatabaseConnection> s_instance;
@@ -30,15 +35,16 @@ DatabaseConnection *DatabaseConnection::instance()
 
 DatabaseConnection::DatabaseConnection(const QString &connectionName)
     : m_connectionName(connectionName)
+    , m_watchdog(connectionName, std::chrono::milliseconds(kCallDeadlineMs),
+                 std::chrono::milliseconds(kDropAfterCancelMs))
 {
 }
 
 DatabaseConnection::~DatabaseConnection()
 {
-    m_prepared.clear();
+    closeHandle();
     if (!m_database.isValid())
         return;
-    m_database.close();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -79,13 +85,64 @@ void DatabaseConnection::setPort(int port)
     m_settings.port = port;
 }
 
-void DatabaseConnection::open()
+namespace {
+
+// The libpq connection under an open QPSQL handle, null for any other.
+PGconn *libpqConnection(const QSqlDatabase &database)
 {
-    m_prepared.clear();
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    const char *type = handle.typeName();
+    if (!type || (qstrcmp(type, "pg_conn*") != 0 && qstrcmp(type, "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+} // namespace
+
+DatabaseConnection::ServerCall::ServerCall(DatabaseConnection &connection)
+    : m_connection(connection)
+{
+    if (m_connection.m_callDepth++ == 0) {
+        m_connection.m_callCut = false;
+        m_connection.m_watchdog.begin();
+    }
+}
+
+DatabaseConnection::ServerCall::~ServerCall()
+{
+    if (--m_connection.m_callDepth == 0 && m_connection.m_watchdog.end())
+        m_connection.m_callCut = true;
+}
+
+bool DatabaseConnection::connectionWasCut()
+{
+    return std::exchange(m_callCut, false);
+}
+
+// Each kept statement is freed on the server as it goes, hence a call.
+void DatabaseConnection::closeHandle()
+{
+    {
+        const ServerCall call(*this);
+        m_prepared.clear();
+    }
+    m_watchdog.watch(nullptr);
     if (m_database.isOpen())
         m_database.close();
-    if (m_database.isOpen())
-        return;
+    m_callCut = false;
+}
+
+void DatabaseConnection::giveUpCutConnection()
+{
+    qCWarning(lcDatabase) << "connection" << m_connectionName
+                          << "given up: the server did not answer; the next statement connects afresh";
+    closeHandle();
+    reportReachable(false);
+}
+
+void DatabaseConnection::open()
+{
+    closeHandle();
 
     // Let go of the old registration before making the new one; replacing it
     // while this handle still refers to it leaves Qt warning about dead queries.
@@ -102,13 +159,23 @@ void DatabaseConnection::open()
     // Keepalives notice a server that vanished while the connection was idle.
     m_database.setConnectOptions(
         QStringLiteral("connect_timeout=%1;tcp_user_timeout=%2;keepalives=1;"
-                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3")
-            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs)));
+                       "keepalives_idle=%3;keepalives_interval=%4;keepalives_count=%5")
+            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs),
+                 QString::number(kKeepAliveIdleSeconds), QString::number(kKeepAliveIntervalSeconds),
+                 QString::number(kKeepAliveProbes)));
+    // The attempt itself is bounded by connect_timeout, not by the watchdog.
     if (m_database.open()) {
-        m_sinceFailedOpen.invalidate();
-        setStatementTimeout();
-        reportReachable(true);
-        return;
+        PGconn *const connection = libpqConnection(m_database);
+        if (!connection)
+            qCWarning(lcDatabase) << "no libpq handle under" << m_connectionName << "- a hung server is not noticed";
+        m_watchdog.watch(connection);
+        setSessionTimeouts();
+        if (!connectionWasCut()) {
+            m_sinceFailedOpen.invalidate();
+            reportReachable(true);
+            return;
+        }
+        closeHandle();
     }
     m_sinceFailedOpen.start();
     qCWarning(lcDatabase) << "cannot open the database" << chosen.hostName << chosen.port
@@ -127,22 +194,23 @@ void DatabaseConnection::reportReachable(bool reachable)
 
 void DatabaseConnection::reset()
 {
-    m_prepared.clear();
-    if (m_database.isOpen())
-        m_database.close();
+    closeHandle();
     m_sinceFailedOpen.invalidate();
     m_reportedReachable.reset();
 }
 
 // Set once the connection is open rather than as a start-up "options"
 // parameter, which connection poolers in front of a server refuse.
-void DatabaseConnection::setStatementTimeout()
+void DatabaseConnection::setSessionTimeouts()
 {
+    const ServerCall call(*this);
     QSqlQuery set(m_database);
-    set.prepare(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"));
+    set.prepare(QStringLiteral("SELECT set_config('statement_timeout', ?, false), "
+                               "set_config('idle_in_transaction_session_timeout', ?, false)"));
     set.addBindValue(QString::number(kStatementTimeoutMs));
+    set.addBindValue(QString::number(kIdleInTransactionTimeoutMs));
     if (!set.exec())
-        qCDebug(lcDatabase) << "statement time-out not set:" << set.lastError().text();
+        qCDebug(lcDatabase) << "session time-outs not set:" << set.lastError().text();
 }
 
 QSqlDatabase DatabaseConnection::database()
@@ -230,16 +298,24 @@ StatementResult DatabaseConnection::run(const QString &sql, const QVariantList &
         return result;
     }
     const Outcome outcome = execute(sql, values, result);
-    if (outcome == Outcome::Ran || outcome == Outcome::Refused)
+    const bool connectionFine = outcome == Outcome::Ran || outcome == Outcome::Refused
+        || (outcome == Outcome::Unknown && !m_callCut && connectionIsAlive());
+    if (connectionWasCut()) {
+        // The server hung: trying again now would only wait on it once more.
+        giveUpCutConnection();
         return result;
-    if (outcome == Outcome::Unknown && connectionIsAlive())
+    }
+    if (connectionFine)
         return result;
     // The server went away under an open handle (restarted, cable pulled and
     // back): one fresh connection, and one more attempt where that is safe.
     qCWarning(lcDatabase) << "connection lost, reconnecting";
     open();
-    if (m_database.isOpen() && afterLost == AfterLostConnection::Repeat)
+    if (m_database.isOpen() && afterLost == AfterLostConnection::Repeat) {
         execute(sql, values, result);
+        if (connectionWasCut())
+            giveUpCutConnection();
+    }
     return result;
 }
 
@@ -283,9 +359,12 @@ std::shared_ptr<QSqlQuery> DatabaseConnection::prepared(const QString &sql, Outc
     return kept;
 }
 
+// Reading the rows waits on the server too: a forward-only query fetches them
+// as it goes.
 DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, const QVariantList &values,
                                                         StatementResult &result)
 {
+    const ServerCall call(*this);
     result = StatementResult();
     if (Transaction::isControl(sql) && values.isEmpty())
         return executeControl(sql, result);
@@ -371,6 +450,7 @@ bool DatabaseConnection::connectionIsAlive()
 {
     if (!m_database.isOpen())
         return false;
+    const ServerCall call(*this);
     QSqlQuery probe(m_database);
     return probe.exec(QStringLiteral("SELECT 1"));
 }

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "callwatchdog.h"
 #include "statementrunner.h"
 
 #include <functional>
@@ -29,9 +30,11 @@ struct DatabaseSettings
 
 // A PostgreSQL connection and its settings. It opens on demand: every
 // statement goes through run(), which opens a closed connection first. Every
-// wait on the server is bounded. A connection is used by one thread only (the
-// one that opens it), as QtSql requires; the settings may be read and written
-// from any thread.
+// wait on the server is bounded, also when the server hangs: a call on the
+// handle that has not returned after kCallDeadlineMs is cancelled, and
+// kDropAfterCancelMs later its connection is cut and counts as lost (see
+// ServerCall). A connection is used by one thread only (the one that opens
+// it), as QtSql requires; the settings may be read and written from any thread.
 class DatabaseConnection final : public StatementRunner
 {
 public:
@@ -51,6 +54,7 @@ public:
     // pause after a failed open.
     void reset();
     // The handle; opened first when it is not open. Never reopens an open handle.
+    // Calls made on it directly are not watched: statements go through run().
     QSqlDatabase database();
     // Stores the host and reopens, also for the same host.
     void setHost(const QString &hostName);
@@ -101,11 +105,25 @@ public:
     static constexpr int kReopenPauseMs = 1000;
     // A statement whose bytes the server stops acknowledging (a pulled cable)
     // fails after this long instead of after the system's many minutes.
-    static constexpr int kStalledSendTimeoutMs = 5000;
+    static constexpr int kStalledSendTimeoutMs = 10000;
+    // Probes of an idle connection: a server that vanished (switched off,
+    // cable pulled) is noticed within about ten seconds, 5 + 3 x 2 s.
+    static constexpr int kKeepAliveIdleSeconds = 5;
+    static constexpr int kKeepAliveIntervalSeconds = 2;
+    static constexpr int kKeepAliveProbes = 3;
     // A statement kept waiting on the server (a lock another program holds)
     // is cancelled after this long. Ours take milliseconds; the margin is for
     // the database's own result functions, whose work is not ours to cut short.
     static constexpr int kStatementTimeoutMs = 10000;
+    // The server ends a transaction left open this long (by a client that
+    // vanished in the middle), so its locks do not hold up the others.
+    static constexpr int kIdleInTransactionTimeoutMs = 30000;
+    // A call the server has not finished this long after it began (the
+    // server's own time-out did not end it: the server hangs) is cancelled
+    // from here; kDropAfterCancelMs later, still unanswered, its connection is
+    // cut and the call fails.
+    static constexpr int kCallDeadlineMs = kStatementTimeoutMs + 2000;
+    static constexpr int kDropAfterCancelMs = 3000;
 
 private:
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
@@ -114,7 +132,33 @@ private:
     // is fine); the connection is gone; or the error does not tell.
     enum class Outcome { Ran, Refused, Lost, Unknown };
 
+    // Every call that may wait on the server (a statement, BEGIN or COMMIT,
+    // freeing kept statements, a probe) runs while one of these lives:
+    //     const ServerCall call(*this);
+    //     ok = m_database.commit();
+    // Nested ones count as the outermost. When the watchdog had to cut the
+    // connection during the call, connectionWasCut() says so afterwards.
+    class ServerCall final
+    {
+    public:
+        explicit ServerCall(DatabaseConnection &connection);
+        ~ServerCall();
+        ServerCall(const ServerCall &) = delete;
+        ServerCall &operator=(const ServerCall &) = delete;
+
+    private:
+        DatabaseConnection &m_connection;
+    };
+    // True once after a call during which the watchdog cut the connection;
+    // the handle is then of no more use and is closed by the caller.
+    bool connectionWasCut();
+
     bool ensureOpen();
+    // Frees the kept statements and closes the handle; the watchdog lets go first.
+    void closeHandle();
+    // After a cut connection: closed, reported unreachable, opened afresh by
+    // the next statement.
+    void giveUpCutConnection();
     static Outcome outcomeOf(const QSqlError &error);
     // The kept statement for the text, prepared on first use; null and the
     // outcome in failure when the server does not take it.
@@ -124,7 +168,7 @@ private:
     // Asks the server, for an error that does not say whether it is there.
     bool connectionIsAlive();
     void reportReachable(bool reachable);
-    void setStatementTimeout();
+    void setSessionTimeouts();
 
     const QString m_connectionName;
     QSqlDatabase m_database;
@@ -135,4 +179,8 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     std::function<void(bool)> m_reachabilityListener;
     std::optional<bool> m_reportedReachable;
+
+    CallWatchdog m_watchdog;
+    int m_callDepth = 0;        // ServerCalls alive
+    bool m_callCut = false;     // the watchdog cut the connection during the last call
 };

@@ -1,3 +1,4 @@
+#include "dispatcher.h"
 #include "hytekengine.h"
 
 #include "buildinfo.h"
@@ -14,6 +15,8 @@ namespace {
 
 // Every request is handled on its own: nothing is kept between packets.
 using CommandHandler = void (*)(HytekEngine &engine, const QString &data);
+// For a request that needs no database: its reply packet.
+using ReplyBuilder = QByteArray (*)(const QString &data);
 
 const QString kWhoAmI = QStringLiteral("Velmora - Hytek");
 using ReplyTexts::kAmbiguous;
@@ -54,9 +57,9 @@ void setResults(HytekEngine &engine, const QString &data)
     engine.sendReply(QStringLiteral("RER"), stored ? QStringLiteral("OK") : kNotFound, false);
 }
 
-void whoAreYou(HytekEngine &engine, const QString &)
+QByteArray whoAreYou(const QString &)
 {
-    engine.sendReply(QStringLiteral("WHR"), kWhoAmI, false);
+    return HytekPacket::buildReply(QStringLiteral("WHR"), kWhoAmI, false);
 }
 
 void questionForSchedule(HytekEngine &engine, const QString &)
@@ -68,11 +71,11 @@ void questionForSchedule(HytekEngine &engine, const QString &)
         ActivitySeverity::Info);
 }
 
-void scheduleFacts(HytekEngine &engine, const QString &)
+QByteArray scheduleFacts(const QString &)
 {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy,hh:mm:ss"));
-    engine.sendReply(QStringLiteral("SFR"), QStringLiteral("%1,%2").arg(now, QStringLiteral("1234")),
-                     false);
+    return HytekPacket::buildReply(QStringLiteral("SFR"), QStringLiteral("%1,%2").arg(now, QStringLiteral("1234")),
+                                   false);
 }
 
 void nextEvent(HytekEngine &engine, const QString &data)
@@ -81,10 +84,10 @@ void nextEvent(HytekEngine &engine, const QString &data)
     engine.announceNextEvent(data);
 }
 
-void pingFromFinishLynx(HytekEngine &engine, const QString &)
+QByteArray pingFromFinishLynx(const QString &)
 {
-    engine.sendReply(QStringLiteral("HMM"),
-                     QStringLiteral("Velmora version %1").arg(QString::number(kBuildNumber)), true);
+    return HytekPacket::buildReply(QStringLiteral("HMM"),
+                                   QStringLiteral("Velmora version %1").arg(QString::number(kBuildNumber)), true);
 }
 
 // The start list the timing system steps to: "+" and "-" move from the heat
@@ -143,27 +146,33 @@ void athleteInformationFromFinishLynx(HytekEngine &engine, const QString &data)
 
 enum class LogMoment { BeforeHandler, AfterHandler };
 
+// What a command needs of the database: nothing (answered by its reply
+// builder, on any thread), reading only, or writing.
+enum class Need { Nothing, Reading, Writing };
+
 struct Command
 {
     QLatin1String code;
     const char *logText;
-    CommandHandler handle;
+    Need need;
+    CommandHandler handle = nullptr;  // for Reading and Writing
+    ReplyBuilder reply = nullptr;     // for Nothing
     LogMoment logMoment = LogMoment::BeforeHandler;
 };
 
 // Searched in this order; the first exact, case-sensitive match runs.
 const Command kCommands[] = {
-    {QLatin1String("SLM"), "Question for start list", questionForStartList},
-    {QLatin1String("IDM"), "Question for competitor ID", questionForCompetitorId},
-    {QLatin1String("REM"), "Set results", setResults},
-    {QLatin1String("WHM"), "Who are you", whoAreYou},
-    {QLatin1String("SCM"), "Question for schedule", questionForSchedule},
-    {QLatin1String("SFM"), "Schedule facts", scheduleFacts},
-    {QLatin1String("NXE"), "Next event", nextEvent, LogMoment::AfterHandler},
-    {QLatin1String("HFL"), "Ping request from FinishLynx", pingFromFinishLynx},
-    {QLatin1String("SRQ"), "Schedule request from FinishLynx ", scheduleRequestFromFinishLynx},
-    {QLatin1String("RFL"), "Results from FinishLynx", resultsFromFinishLynx},
-    {QLatin1String("IRQ"), "Question for athlete information from FinishLynx",
+    {QLatin1String("SLM"), "Question for start list", Need::Reading, questionForStartList},
+    {QLatin1String("IDM"), "Question for competitor ID", Need::Reading, questionForCompetitorId},
+    {QLatin1String("REM"), "Set results", Need::Writing, setResults},
+    {QLatin1String("WHM"), "Who are you", Need::Nothing, nullptr, whoAreYou},
+    {QLatin1String("SCM"), "Question for schedule", Need::Reading, questionForSchedule},
+    {QLatin1String("SFM"), "Schedule facts", Need::Nothing, nullptr, scheduleFacts},
+    {QLatin1String("NXE"), "Next event", Need::Writing, nextEvent, nullptr, LogMoment::AfterHandler},
+    {QLatin1String("HFL"), "Ping request from FinishLynx", Need::Nothing, nullptr, pingFromFinishLynx},
+    {QLatin1String("SRQ"), "Schedule request from FinishLynx ", Need::Reading, scheduleRequestFromFinishLynx},
+    {QLatin1String("RFL"), "Results from FinishLynx", Need::Writing, resultsFromFinishLynx},
+    {QLatin1String("IRQ"), "Question for athlete information from FinishLynx", Need::Reading,
      athleteInformationFromFinishLynx},
 };
 
@@ -185,7 +194,32 @@ void logCommand(const Command &command, const QString &data)
         qCDebug(lcProtocol) << command.logText;
 }
 
+// The command of a well-formed request packet, with its data.
+const Command *commandOf(const QByteArray &packet, QString &code, QString &data)
+{
+    if (!HytekPacket::splitRequest(packet, code, data))
+        return nullptr;
+    return findCommand(code);
+}
+
 } // namespace
+
+std::optional<HytekDispatch::ImmediateReply> HytekDispatch::replyWithoutDatabase(const QByteArray &request)
+{
+    QString code;
+    QString data;
+    const Command *known = commandOf(request, code, data);
+    if (!known || known->need != Need::Nothing)
+        return std::nullopt;
+    logCommand(*known, data);
+    return ImmediateReply{code, known->reply(data)};
+}
+
+bool HytekDispatch::onlyReads(const QString &command)
+{
+    const Command *known = findCommand(command);
+    return known && known->need == Need::Reading;
+}
 
 HytekEngine::HytekEngine(const CompetitionSelection *selection, StatementRunner *runner,
                          QObject *parent)
@@ -208,7 +242,13 @@ void HytekEngine::onHytekCommand(const QByteArray &command)
 
     if (known->logMoment == LogMoment::BeforeHandler)
         logCommand(*known, data);
-    known->handle(*this, data);
+    // The bridge answers the requests that need no database itself, through
+    // replyWithoutDatabase(); an engine handed one (a test, a fuzz target)
+    // answers it with the same reply.
+    if (known->reply)
+        Q_EMIT replyPacket(known->reply(data));
+    else
+        known->handle(*this, data);
     if (known->logMoment == LogMoment::AfterHandler)
         logCommand(*known, data);
     Q_EMIT commandHandled(code);

@@ -3,6 +3,7 @@
 #include "activityseverity.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -71,6 +72,10 @@ public:
     // from another thread, it takes effect once the engine's thread runs.
     void useJournal(const QString &filePath);
     ResultsJournal *journal() const { return m_journal; }
+    // The answer to the request being handled leaves the bridge only before
+    // this; a heat stored for a request answered too late counts as not
+    // answered (its identical resend is the same heat).
+    void setReplyDeadline(const QDeadlineTimer &deadline) { m_replyDeadline = deadline; }
     // The database the engine's connection goes to: results arriving now
     // belong to it, and only results kept for it are replayed.
     void useDatabase(const DatabaseIdentity &database);
@@ -95,6 +100,8 @@ public:
     // How long after answering results as stored the answer surely is on the
     // serial line (it leaves within milliseconds).
     static constexpr int kAnswerOnTheLineMs = 3000;
+    // An answer with less time than this left before its deadline may miss it.
+    static constexpr int kAnswerMarginMs = 1000;
 
 public Q_SLOTS:
     // Dispatches one framed request packet (0x01 ... 0x04).
@@ -163,7 +170,8 @@ private:
     ResultsJournal *m_journal = nullptr;  // child, or none
     QTimer *m_replayTimer = nullptr;      // child, single shot
     QTimer *m_answerTimer = nullptr;      // child, single shot
-    QList<qint64> m_answeredAsStored;     // journal entries answered as stored, not yet surely on the line
+    QList<qint64> m_answeredAsStored;
+    QDeadlineTimer m_replyDeadline{QDeadlineTimer::Forever};     // journal entries answered as stored, not yet surely on the line
     int m_replayPauseMs = kFirstReplayPauseMs;
     int m_publishedWaiting = -1;
     QString m_publishedElsewhere;

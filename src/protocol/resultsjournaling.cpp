@@ -225,7 +225,8 @@ void HytekEngine::finishCommitted(JournalEntry &entry, bool onArrival)
     // or the program may die before the answer is on the line.
     entry.absorbsResend = true;
     saveEntry(entry);
-    if (onArrival && !entry.answerWasNotStored)
+    if (onArrival && !entry.answerWasNotStored
+        && (m_replyDeadline.isForever() || m_replyDeadline.remainingTime() > kAnswerMarginMs))
         answeredAsStored(entry.id);
     reportDecidedLines(entry, before);
 }

@@ -4,12 +4,15 @@
 
 #include "pseudoterminal.h"
 #include "programentry.h"
+#include "stoppedprocesses.h"
 #include "testdatabase.h"
 #include "vlhytekemulatordialog.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void windowListsTheServerFirstAndConnects();
     void wrongLoginListsNoCompetition();
     void programOnTheCommandLineServesTheTimingSystem();
+    void headlessProgramSendsNoReplyPastItsDeadline();
 };
 
 void TestNamedServer::initTestCase()
@@ -114,6 +118,61 @@ void TestNamedServer::programOnTheCommandLineServesTheTimingSystem()
         QThread::msleep(100);
     }
     QVERIFY2(reply.startsWith("\x01SCR\x02" "5,1,1,5,Heptathlon 100m hurdles heat 1\r\n"), reply.constData());
+    program.kill();
+    program.waitForFinished(5000);
+}
+
+// The real program without a window, its reply deadline from the command
+// line, while its server hangs (every process of it stopped): "who are you"
+// is answered at once, the start list asked meanwhile never, not even once
+// the server goes on.
+void TestNamedServer::headlessProgramSendsNoReplyPastItsDeadline()
+{
+    constexpr int kDeadlineSeconds = 2;
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    QProcess program;
+    program.start(kProgram, {QStringLiteral("--headless"), QStringLiteral("--competition"), QStringLiteral("1"),
+                             QStringLiteral("--port"), line.slavePath(), QStringLiteral("--server"),
+                             QStringLiteral("127.0.0.1:%1").arg(QString::number(TestDatabase::port())),
+                             QStringLiteral("--reply-deadline"), QString::number(kDeadlineSeconds)});
+    QVERIFY(program.waitForStarted(10000));
+    QByteArray log;
+    const auto readLog = [&program, &log] { return log += program.readAllStandardError(); };
+
+    // Once connected, the start list of heat 1; the answers of the attempts
+    // before are read away.
+    QByteArray reply;
+    QDeadlineTimer connected(20000);
+    while (!reply.contains("de Vries") && !connected.hasExpired()) {
+        line.write(QByteArray("\x01SLM\x02" "1,1,1,0,\x04"));
+        reply = line.read(500, QByteArray("\x04"));
+    }
+    QVERIFY2(reply.contains("de Vries"), reply.constData());
+    while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
+    }
+
+    StoppedProcesses frozen(TestDatabase::serverProcesses());
+    QTRY_VERIFY(frozen.allStopped());
+    QElapsedTimer asked;
+    asked.start();
+    QVERIFY(line.write(QByteArray("\x01SLM\x02" "1,1,1,0,\x04")));
+    QVERIFY(line.write(QByteArray("\x01WHM\x02\x04")));
+    QCOMPARE(line.read(2000, QByteArray("\x04")), QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
+    qInfo("WHM answered %lld ms after it was asked, while the server hung", asked.elapsed());
+    // Nothing before the deadline while the server hangs, nothing after it
+    // once the server has gone on and the program has dropped the reply.
+    QCOMPARE(line.read(int(qMax<qint64>(kDeadlineSeconds * 1000 + 300 - asked.elapsed(), 0))), QByteArray());
+    frozen.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("SLM request"), 20000);
+    QVERIFY2(QRegularExpression(QStringLiteral("SLM request \\d+ ms old, past the reply deadline of %1 ms: "
+                                               "reply not sent")
+                                    .arg(QString::number(kDeadlineSeconds * 1000)))
+                 .match(QString::fromLocal8Bit(readLog()))
+                 .hasMatch(),
+             log.constData());
+    QCOMPARE(line.read(300), QByteArray());
+
     program.kill();
     program.waitForFinished(5000);
 }

@@ -36,13 +36,14 @@ void TestProgramEntry::commandLine_data()
     QTest::addColumn<QStringList>("ports");
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("textContains");
+    QTest::addColumn<int>("replyDeadline");
 
     const QString program = QStringLiteral("velmora-hytek");
     QTest::newRow("no options: the program runs as usual")
-        << QStringList{program} << Action::Run << QStringList{} << QString() << QString();
+        << QStringList{program} << Action::Run << QStringList{} << QString() << QString() << kDefaultReplyDeadlineSeconds;
     QTest::newRow("one port")
         << QStringList{program, QStringLiteral("--port"), QStringLiteral("/dev/pts/4")}
-        << Action::Run << QStringList{QStringLiteral("/dev/pts/4")} << QString() << QString();
+        << Action::Run << QStringList{QStringLiteral("/dev/pts/4")} << QString() << QString() << kDefaultReplyDeadlineSeconds;
     QTest::newRow("ports repeated keep their order")
         << QStringList{program, QStringLiteral("--port"), QStringLiteral("/dev/pts/9"),
                        QStringLiteral("--port=/dev/ttyUSB0"), QStringLiteral("--port"),
@@ -50,42 +51,68 @@ void TestProgramEntry::commandLine_data()
         << Action::Run
         << QStringList{QStringLiteral("/dev/pts/9"), QStringLiteral("/dev/ttyUSB0"),
                        QStringLiteral("ttyS1")}
-        << QString() << QString();
+        << QString() << QString() << kDefaultReplyDeadlineSeconds;
     QTest::newRow("window picture")
         << QStringList{program, QStringLiteral("--screenshot"), QStringLiteral("/tmp/w.png")}
-        << Action::Run << QStringList{} << QStringLiteral("/tmp/w.png") << QString();
+        << Action::Run << QStringList{} << QStringLiteral("/tmp/w.png") << QString() << kDefaultReplyDeadlineSeconds;
     QTest::newRow("Qt's own options are left to the application")
         << QStringList{program, QStringLiteral("-platform"), QStringLiteral("offscreen"),
                        QStringLiteral("-style=fusion"), QStringLiteral("-reverse"),
                        QStringLiteral("--port"), QStringLiteral("/dev/pts/2")}
-        << Action::Run << QStringList{QStringLiteral("/dev/pts/2")} << QString() << QString();
+        << Action::Run << QStringList{QStringLiteral("/dev/pts/2")} << QString() << QString() << kDefaultReplyDeadlineSeconds;
 
     QTest::newRow("--help")
         << QStringList{program, QStringLiteral("--help")} << Action::ShowHelp << QStringList{}
-        << QString() << QStringLiteral("--port <path>");
+        << QString() << QStringLiteral("--port <path>") << kDefaultReplyDeadlineSeconds;
     QTest::newRow("-h")
         << QStringList{program, QStringLiteral("-h")} << Action::ShowHelp << QStringList{}
-        << QString() << QStringLiteral("Usage: velmora-hytek [options]");
+        << QString() << QStringLiteral("Usage: velmora-hytek [options]") << kDefaultReplyDeadlineSeconds;
     QTest::newRow("--version")
         << QStringList{program, QStringLiteral("--version")} << Action::ShowVersion
-        << QStringList{} << QString() << QStringLiteral("velmora-hytek build 201508121\n");
+        << QStringList{} << QString() << QStringLiteral("velmora-hytek build 201508121\n") << kDefaultReplyDeadlineSeconds;
     QTest::newRow("help wins over a port")
         << QStringList{program, QStringLiteral("--port"), QStringLiteral("/dev/pts/1"),
                        QStringLiteral("--help")}
-        << Action::ShowHelp << QStringList{} << QString() << QStringLiteral("Usage:");
+        << Action::ShowHelp << QStringList{} << QString() << QStringLiteral("Usage:") << kDefaultReplyDeadlineSeconds;
 
     QTest::newRow("unknown option fails")
         << QStringList{program, QStringLiteral("--bogus")} << Action::Fail << QStringList{}
-        << QString() << QStringLiteral("Unknown option 'bogus'");
+        << QString() << QStringLiteral("Unknown option 'bogus'") << kDefaultReplyDeadlineSeconds;
     QTest::newRow("unknown option fails even next to --help")
         << QStringList{program, QStringLiteral("--help"), QStringLiteral("--bogus")}
-        << Action::Fail << QStringList{} << QString() << QStringLiteral("bogus");
+        << Action::Fail << QStringList{} << QString() << QStringLiteral("bogus") << kDefaultReplyDeadlineSeconds;
     QTest::newRow("port without a path fails")
         << QStringList{program, QStringLiteral("--port")} << Action::Fail << QStringList{}
-        << QString() << QStringLiteral("--port");
+        << QString() << QStringLiteral("--port") << kDefaultReplyDeadlineSeconds;
     QTest::newRow("a stray argument fails")
         << QStringList{program, QStringLiteral("/dev/ttyS0")} << Action::Fail << QStringList{}
-        << QString() << QStringLiteral("unexpected argument '/dev/ttyS0'");
+        << QString() << QStringLiteral("unexpected argument '/dev/ttyS0'") << kDefaultReplyDeadlineSeconds;
+
+    QTest::newRow("reply deadline given")
+        << QStringList{program, QStringLiteral("--reply-deadline"), QStringLiteral("4")} << Action::Run
+        << QStringList{} << QString() << QString() << 4;
+    QTest::newRow("reply deadline with --headless, joined by =")
+        << QStringList{program, QStringLiteral("--headless"), QStringLiteral("--reply-deadline=30")} << Action::Run
+        << QStringList{} << QString() << QString() << 30;
+    QTest::newRow("reply deadline 1, the shortest")
+        << QStringList{program, QStringLiteral("--reply-deadline"), QStringLiteral("1")} << Action::Run
+        << QStringList{} << QString() << QString() << 1;
+    QTest::newRow("reply deadline 0 fails")
+        << QStringList{program, QStringLiteral("--reply-deadline"), QStringLiteral("0")} << Action::Fail
+        << QStringList{} << QString() << QStringLiteral("--reply-deadline wants whole seconds (from 1), not '0'")
+        << kDefaultReplyDeadlineSeconds;
+    QTest::newRow("negative reply deadline fails")
+        << QStringList{program, QStringLiteral("--reply-deadline=-5")} << Action::Fail << QStringList{} << QString()
+        << QStringLiteral("not '-5'") << kDefaultReplyDeadlineSeconds;
+    QTest::newRow("reply deadline in fractions fails")
+        << QStringList{program, QStringLiteral("--reply-deadline"), QStringLiteral("2.5")} << Action::Fail
+        << QStringList{} << QString() << QStringLiteral("not '2.5'") << kDefaultReplyDeadlineSeconds;
+    QTest::newRow("reply deadline that is no number fails")
+        << QStringList{program, QStringLiteral("--reply-deadline"), QStringLiteral("soon")} << Action::Fail
+        << QStringList{} << QString() << QStringLiteral("not 'soon'") << kDefaultReplyDeadlineSeconds;
+    QTest::newRow("reply deadline without a value fails")
+        << QStringList{program, QStringLiteral("--reply-deadline")} << Action::Fail << QStringList{} << QString()
+        << QStringLiteral("--reply-deadline") << kDefaultReplyDeadlineSeconds;
 }
 
 void TestProgramEntry::commandLine()
@@ -96,6 +123,7 @@ void TestProgramEntry::commandLine()
     QFETCH(QStringList, ports);
     QFETCH(QString, picture);
     QFETCH(QString, textContains);
+    QFETCH(int, replyDeadline);
 
     const CommandLineRequest request = parseCommandLine(arguments);
     QCOMPARE(request.action, action);
@@ -106,8 +134,10 @@ void TestProgramEntry::commandLine()
         QVERIFY(request.text.endsWith(QLatin1Char('\n')));
         QVERIFY(request.text.contains(QStringLiteral("--help")));
     }
-    if (action == Action::Run)
+    if (action == Action::Run) {
         QVERIFY(request.text.isEmpty());
+        QCOMPARE(request.replyDeadlineSeconds, replyDeadline);
+    }
 }
 
 void TestProgramEntry::headlessOptions_data()
@@ -232,7 +262,7 @@ void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
                                   QStringLiteral("--headless"), QStringLiteral("--competition"),
                                   QStringLiteral("--session"), QStringLiteral("--log-file"), QStringLiteral("--server"),
                                   QStringLiteral("--db-user"), QStringLiteral("--db-password"),
-                                  QStringLiteral("--db-name")})
+                                  QStringLiteral("--db-name"), QStringLiteral("--reply-deadline")})
         QVERIFY2(request.text.contains(option), qPrintable(option));
     // Qt's own options stay out of the help.
     QVERIFY(!request.text.contains(QStringLiteral("platform")));

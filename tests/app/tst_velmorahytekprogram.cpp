@@ -137,6 +137,9 @@ void TestVelmoraHytekProgram::commandLine_data()
     QTest::newRow("unknown option: message and exit code 2")
         << QStringList{QStringLiteral("--frobnicate")} << 2 << QByteArray()
         << QByteArray("velmora-hytek: Unknown option 'frobnicate'.");
+    QTest::newRow("reply deadline of 0 seconds: exit code 2")
+        << QStringList{QStringLiteral("--reply-deadline"), QStringLiteral("0")} << 2 << QByteArray()
+        << QByteArray("--reply-deadline wants whole seconds (from 1), not '0'");
     QTest::newRow("stray argument: exit code 2")
         << QStringList{QStringLiteral("COM1")} << 2 << QByteArray()
         << QByteArray("unexpected argument 'COM1'");

@@ -7,8 +7,10 @@
 #include "discovery/discoveryprotocol.h"
 #include "database/databaseconnection.h"
 #include "latenessprobe.h"
+#include "logcapture.h"
 #include "pseudoterminal.h"
 #include "silenthost.h"
+#include "stoppedprocesses.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -16,11 +18,13 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QUdpSocket>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -56,7 +60,39 @@ QList<QPair<QByteArray, qint64>> readReplies(PseudoTerminal &line, int count, in
     return replies;
 }
 
+// Everything that arrives on the line until `done` holds or the time is up,
+// running this thread's event loop meanwhile.
+QByteArray readUntil(PseudoTerminal &line, const std::function<bool()> &done, int timeoutMs)
+{
+    QByteArray bytes;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bytes += line.read(5);
+    }
+    return bytes;
+}
+
+bool anyLineMatches(const QStringList &lines, const QString &pattern)
+{
+    const QRegularExpression expression(pattern);
+    for (const QString &text : lines) {
+        if (expression.match(text).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+int resultRows()
+{
+    return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM photofinishresults")).toInt();
+}
+
 constexpr int kConnectTimeoutMs = DatabaseConnection::kConnectTimeoutSeconds * 1000;
+const QByteArray kResultsOfHeat1("1,1,1,0,0,0.0M/S,0\r1,0,11,de Vries,Daan,AV Velmora,0,10.42\r"
+                                 "2,0,14,Bakker,Lars,AV Velmora,0,10.57\r");
+const QByteArray kResultsOfHeat2("1,1,2,0,0,-0.3M/S,0\r1,0,13,van den Berg,Thijs,AV Velmora,0,10.61\r"
+                                 "2,0,22,Meijer,Ruben,Atletiekclub Noorderkwartier,0,10.9\r");
 
 } // namespace
 
@@ -74,6 +110,9 @@ private Q_SLOTS:
     void eventLoopKeepsRunningWhileTheDatabaseNeverAnswers();
     void endingWhileTheWorkerWaitsIsBoundedAndFreesTheLine();
     void replyToARequestOfTheOldLineIsNotSentOnTheNewOne();
+    void answersAtOnceWhileTheServerHangsAndNeverLate_data();
+    void answersAtOnceWhileTheServerHangsAndNeverLate();
+    void serverHungPastTheWatchdogResultsWaitAndAnswersComeBack();
 };
 
 void TestBridge::answersWithoutAnyWindow()
@@ -250,18 +289,19 @@ void TestBridge::eventLoopKeepsRunningWhileTheDatabaseNeverAnswers()
     QVERIFY(line.write(request("SLM", "1,1,1,0,")));
     QVERIFY(line.write(request("REM", "1,1,1,0,0,0.0M/S,0\r1,0,11,de Vries,Daan,AV Velmora,0,10.42")));
     // Framing goes on meanwhile: a request that needs no database is read
-    // and queued behind the two.
+    // and answered at once, ahead of the two that wait.
     QVERIFY(line.write(request("WHM", {})));
 
     const auto replies = readReplies(line, 3, 4 * kConnectTimeoutMs + 5000, clock);
     const qint64 worst = probe.worstMs();
     qInfo("worst lateness of the event loop while the database did not answer: %lld ms", worst);
     QCOMPARE(replies.size(), 3);
-    QCOMPARE(replies.at(0).first, reply("SLR", "NOK"));
-    QCOMPARE(replies.at(1).first, reply("RER", "NOK"));
-    QCOMPARE(replies.at(2).first, reply("WHR", "Velmora - Hytek"));
+    QCOMPARE(replies.at(0).first, reply("WHR", "Velmora - Hytek"));
+    QCOMPARE(replies.at(1).first, reply("SLR", "NOK"));
+    QCOMPARE(replies.at(2).first, reply("RER", "NOK"));
+    QVERIFY2(replies.at(0).second < kConnectTimeoutMs - 200, qPrintable(QString::number(replies.at(0).second)));
     // They really waited on the host: at least one connection attempt's time-out.
-    QVERIFY2(replies.at(0).second >= kConnectTimeoutMs - 200, qPrintable(QString::number(replies.at(0).second)));
+    QVERIFY2(replies.at(1).second >= kConnectTimeoutMs - 200, qPrintable(QString::number(replies.at(1).second)));
     QVERIFY(host.connectionsTaken() >= 1);
     QVERIFY2(worst < 100, qPrintable(QStringLiteral("event loop stalled %1 ms").arg(worst)));
     // The lists came back empty rather than never.
@@ -327,6 +367,142 @@ void TestBridge::replyToARequestOfTheOldLineIsNotSentOnTheNewOne()
     const auto replies = readReplies(newLine, 2, kConnectTimeoutMs + 2000, clock);
     QCOMPARE(replies.size(), 1);
     QCOMPARE(replies.constFirst().first, reply("WHR", "Velmora - Hytek"));
+}
+
+void TestBridge::answersAtOnceWhileTheServerHangsAndNeverLate_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("results wait on the hung server")
+        << QByteArray("REM") << kResultsOfHeat2 << QStringLiteral("Set results");
+    QTest::newRow("a start list waits on the hung server")
+        << QByteArray("SLM") << QByteArray("1,1,1,0,") << QStringLiteral("Question for start list");
+}
+
+// The server stops answering (every process of it stopped) with a request
+// under way and another queued behind it. "Who are you" is answered at once
+// all the same; the waiting request's reply comes before its deadline or
+// never, also once the server goes on; the queued one, which only reads, is
+// not run at all; results that came in are stored, however late.
+void TestBridge::answersAtOnceWhileTheServerHangsAndNeverLate()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, logLine);
+    QVERIFY2(TestDatabase::available(), "runs with the demo meeting only");
+    constexpr int kDeadlineSeconds = 3;
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    Bridge bridge;
+    bridge.setReplyDeadline(kDeadlineSeconds);
+    QSignalSpy handled(&bridge, &Bridge::commandHandled);
+    bridge.openPort(line.slavePath());
+    bridge.chooseServerSettings(TestDatabase::programSettings());
+    bridge.chooseCompetition(1);
+    QElapsedTimer clock;
+    clock.start();
+    // The engine's connection is open before the server hangs.
+    QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    auto replies = readReplies(line, 1, 10000, clock);
+    QCOMPARE(replies.size(), 1);
+    QVERIFY(replies.constFirst().first.startsWith("\x01SLR\x02" "1,1,1,0,"));
+    const int resultsBefore = resultRows();
+
+    LogCapture protocolLog("velmora.protocol", true);
+    StoppedProcesses frozen(TestDatabase::serverProcesses());
+    QTRY_VERIFY(frozen.allStopped());
+    const qint64 askedAtMs = clock.elapsed();
+    QVERIFY(line.write(request(command.constData(), data)));
+    QVERIFY(line.write(request("SLM", "1,1,2,0,")));
+    QTRY_VERIFY(protocolLog.lines().contains(logLine));
+
+    const qint64 whoAskedAtMs = clock.elapsed();
+    QVERIFY(line.write(request("WHM", {})));
+    replies = readReplies(line, 1, 2000, clock);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.constFirst().first, reply("WHR", "Velmora - Hytek"));
+    qInfo("WHM answered %lld ms after it was asked, while the server hung",
+          replies.constFirst().second - whoAskedAtMs);
+
+    // The server still hangs: nothing comes before the waiting request's deadline ...
+    const qint64 untilDeadlineMs = askedAtMs + kDeadlineSeconds * 1000 + 300 - clock.elapsed();
+    QCOMPARE(readUntil(line, [] { return false; }, int(qMax<qint64>(untilDeadlineMs, 0))), QByteArray());
+    // ... nor after it, once the server goes on and both requests are done with.
+    frozen.resume();
+    const qsizetype handledBefore = handled.count();
+    QByteArray late = readUntil(line, [&] { return handled.count() >= handledBefore + 2; }, 30000);
+    QCOMPARE(handled.count(), handledBefore + 2);
+    late += line.read(300);   // a reply is written before its request counts as handled
+    QCOMPARE(late, QByteArray());
+
+    const QStringList lines = protocolLog.lines();
+    QVERIFY2(anyLineMatches(lines, QStringLiteral("^%1 request \\d+ ms old, past the reply deadline of %2 ms: "
+                                                  "reply not sent$")
+                                       .arg(QString::fromLatin1(command), QString::number(kDeadlineSeconds * 1000))),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(anyLineMatches(lines, QStringLiteral("^SLM request \\d+ ms old, past the reply deadline of %1 ms: not run$")
+                                       .arg(QString::number(kDeadlineSeconds * 1000))),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    if (command == "REM")
+        QCOMPARE(resultRows(), resultsBefore + 2);
+
+    // And the next request is answered as ever.
+    QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    replies = readReplies(line, 1, 10000, clock);
+    QCOMPARE(replies.size(), 1);
+    QVERIFY(replies.constFirst().first.startsWith("\x01SLR\x02" "1,1,1,0,"));
+}
+
+// The server hangs longer than the connection's watchdog waits: the results
+// fail on the client by its deadline and wait in the journal, their late
+// "not stored" reply is not sent, and once the server is back the bridge
+// connects afresh, answers again and stores the waiting results.
+void TestBridge::serverHungPastTheWatchdogResultsWaitAndAnswersComeBack()
+{
+    QVERIFY2(TestDatabase::available(), "runs with the demo meeting only");
+    QTemporaryDir journalDir;
+    QVERIFY(journalDir.isValid());
+    PseudoTerminal line;
+    QVERIFY(line.isValid());
+    Bridge bridge;
+    QCOMPARE(bridge.replyDeadlineSeconds(), kDefaultReplyDeadlineSeconds);
+    QVERIFY(DatabaseConnection::kCallDeadlineMs + DatabaseConnection::kDropAfterCancelMs
+            > kDefaultReplyDeadlineSeconds * 1000);
+    bridge.useResultsJournal(journalDir.filePath(QStringLiteral("results-journal.sqlite")));
+    QSignalSpy handled(&bridge, &Bridge::commandHandled);
+    bridge.openPort(line.slavePath());
+    bridge.chooseServerSettings(TestDatabase::programSettings());
+    bridge.chooseCompetition(1);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    auto replies = readReplies(line, 1, 10000, clock);
+    QCOMPARE(replies.size(), 1);
+    const int resultsBefore = resultRows();
+
+    LogCapture protocolLog("velmora.protocol", true);
+    auto frozen = std::make_unique<StoppedProcesses>(TestDatabase::serverProcesses());
+    QTRY_VERIFY(frozen->allStopped());
+    const qsizetype handledBefore = handled.count();
+    QVERIFY(line.write(request("REM", kResultsOfHeat1)));
+    QVERIFY(line.write(request("SLM", "1,1,2,0,")));
+    constexpr int kWatchdogMs = DatabaseConnection::kCallDeadlineMs + DatabaseConnection::kDropAfterCancelMs;
+    const QByteArray late = readUntil(line, [&] { return handled.count() >= handledBefore + 2; }, kWatchdogMs + 15000);
+    QCOMPARE(handled.count(), handledBefore + 2);
+    QCOMPARE(late + line.read(300), QByteArray());
+    const QStringList lines = protocolLog.lines();
+    QVERIFY2(anyLineMatches(lines, QStringLiteral("^REM request \\d+ ms old, .*: reply not sent$")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(anyLineMatches(lines, QStringLiteral("^SLM request \\d+ ms old, .*: not run$")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+
+    frozen.reset();
+    QVERIFY(line.write(request("SLM", "1,1,1,0,")));
+    replies = readReplies(line, 1, 15000, clock);
+    QCOMPARE(replies.size(), 1);
+    QVERIFY2(replies.constFirst().first.startsWith("\x01SLR\x02" "1,1,1,0,"), replies.constFirst().first.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(resultRows(), resultsBefore + 2, 30000);
 }
 
 QTEST_GUILESS_MAIN(TestBridge)

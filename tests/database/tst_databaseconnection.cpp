@@ -1,12 +1,15 @@
 #include "database/databaseconnection.h"
 #include "statementlog.h"
+#include "stoppedprocesses.h"
 #include "testdatabase.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -43,6 +46,8 @@ private Q_SLOTS:
     void statementBlockedByAnotherProgramGivesUp();
     void stalledConnectionGivesUpInsteadOfHanging();
     void statementTimeoutIsSetAfterOpeningNotAtStartUp();
+    void callTheServerDoesNotFinishEndsByTheDeadline_data();
+    void callTheServerDoesNotFinishEndsByTheDeadline();
 
 private:
     static int backendPid();
@@ -415,6 +420,25 @@ void TestDatabaseConnection::stalledConnectionGivesUpInsteadOfHanging()
     length = sizeof keepAlive;
     QCOMPARE(getsockopt(found, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length), 0);
     QCOMPARE(keepAlive, 1);
+
+    // A server that vanished while the connection was idle is noticed
+    // within about ten seconds.
+    const struct
+    {
+        int option;
+        int expected;
+    } probes[] = {{TCP_KEEPIDLE, DatabaseConnection::kKeepAliveIdleSeconds},
+                  {TCP_KEEPINTVL, DatabaseConnection::kKeepAliveIntervalSeconds},
+                  {TCP_KEEPCNT, DatabaseConnection::kKeepAliveProbes}};
+    for (const auto &probe : probes) {
+        int value = 0;
+        length = sizeof value;
+        QCOMPARE(getsockopt(found, IPPROTO_TCP, probe.option, &value, &length), 0);
+        QCOMPARE(value, probe.expected);
+    }
+    QVERIFY(DatabaseConnection::kKeepAliveIdleSeconds
+                + DatabaseConnection::kKeepAliveProbes * DatabaseConnection::kKeepAliveIntervalSeconds
+            <= 12);
 }
 
 namespace {
@@ -497,6 +521,76 @@ void TestDatabaseConnection::statementTimeoutIsSetAfterOpeningNotAtStartUp()
     connection->setHost(QStringLiteral("127.0.0.1"));
     QCOMPARE(connection->run(QStringLiteral("SELECT current_setting('statement_timeout')")).value(0, 0).toString(),
              QStringLiteral("%1s").arg(DatabaseConnection::kStatementTimeoutMs / 1000));
+    // So is the end of a transaction left open by a client that vanished.
+    QCOMPARE(connection->run(QStringLiteral("SELECT current_setting('idle_in_transaction_session_timeout')"))
+                 .value(0, 0)
+                 .toString(),
+             QStringLiteral("%1s").arg(DatabaseConnection::kIdleInTransactionTimeoutMs / 1000));
+}
+
+void TestDatabaseConnection::callTheServerDoesNotFinishEndsByTheDeadline_data()
+{
+    QTest::addColumn<QString>("hang");
+    QTest::addColumn<bool>("cut");
+    // The server's own time-out lifted (as a pooler in front of it may do):
+    // the cancel request ends the statement, the connection stays.
+    QTest::newRow("the server runs the statement on: cancelled") << QStringLiteral("sleep") << false;
+    // The server takes the cancel request, the connection's process never
+    // acts on it: the connection is cut.
+    QTest::newRow("the connection's server process stopped: cut") << QStringLiteral("backend") << true;
+    // Nothing of the server answers, not even the cancel request.
+    QTest::newRow("the whole server stopped: cut") << QStringLiteral("server") << true;
+}
+
+// A call on a connection whose server hangs ends by the client's own
+// deadline, and the next statement works again once the server does.
+void TestDatabaseConnection::callTheServerDoesNotFinishEndsByTheDeadline()
+{
+    QFETCH(QString, hang);
+    QFETCH(bool, cut);
+    constexpr qint64 kCancelMs = DatabaseConnection::kCallDeadlineMs;
+    constexpr qint64 kCutMs = kCancelMs + DatabaseConnection::kDropAfterCancelMs;
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    const int pid = backendPid();
+    QVERIFY(pid > 0);
+    QList<bool> reachability;
+    connection->setReachabilityListener([&reachability](bool reachable) { reachability << reachable; });
+    const auto stopListening = qScopeGuard([connection] { connection->setReachabilityListener({}); });
+
+    QString sql = QStringLiteral("SELECT 1");
+    std::unique_ptr<StoppedProcesses> frozen;
+    if (hang == QLatin1String("sleep")) {
+        QVERIFY(connection->run(QStringLiteral("SELECT set_config('statement_timeout', '0', false)")).ok);
+        sql = QStringLiteral("SELECT pg_sleep(60)");
+    } else {
+        const QList<qint64> processes = hang == QLatin1String("backend") ? QList<qint64>{pid}
+                                                                         : TestDatabase::serverProcesses();
+        QVERIFY(!processes.isEmpty());
+        frozen = std::make_unique<StoppedProcesses>(processes);
+        QTRY_VERIFY(frozen->allStopped());
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const StatementResult hung = connection->run(sql);
+    const qint64 tookMs = timer.elapsed();
+    qInfo("the statement failed after %lld ms", tookMs);
+    if (frozen)
+        frozen->resume();
+    QVERIFY(!hung.ok);
+    QCOMPARE(hung.failure, StatementFailure::NotCompleted);
+    QVERIFY2(tookMs >= (cut ? kCutMs : kCancelMs) - 200, qPrintable(QString::number(tookMs)));
+    QVERIFY2(tookMs < (cut ? kCutMs + 3000 : kCutMs), qPrintable(QString::number(tookMs)));
+    QCOMPARE(reachability, cut ? QList<bool>{false} : QList<bool>{});
+
+    // A cancelled statement leaves the connection as it was; a cut one is
+    // replaced by the next statement.
+    const int after = backendPid();
+    QVERIFY(after > 0);
+    QCOMPARE(after != pid, cut);
+    QCOMPARE(reachability, cut ? (QList<bool>{false, true}) : QList<bool>{});
+    connection->setHost(QStringLiteral("127.0.0.1"));   // the server's time-out back in force
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseConnection)

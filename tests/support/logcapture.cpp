@@ -1,5 +1,7 @@
 #include "logcapture.h"
 
+#include <QMutexLocker>
+
 namespace {
 LogCapture *s_current = nullptr;
 } // namespace
@@ -19,12 +21,20 @@ LogCapture::~LogCapture()
     s_current = nullptr;
 }
 
+QStringList LogCapture::lines() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return m_lines;
+}
+
 void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     LogCapture *capture = s_current;
     const bool ours = context.category && capture->m_category == context.category;
-    if (ours)
+    if (ours) {
+        const QMutexLocker locker(&capture->m_mutex);
         capture->m_lines.append(message);
+    }
     if ((!ours || capture->m_passOn) && capture->m_previous)
         capture->m_previous(type, context, message);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -8,7 +9,7 @@
 // lives, for a test that checks what a part reports and in which order. The
 // messages of other categories go on as before; the captured ones too when
 // passOn is true. Where a test only expects one message to come, prefer
-// QTest::ignoreMessage(). One capture at a time.
+// QTest::ignoreMessage(). One capture at a time; messages of any thread.
 class LogCapture final
 {
 public:
@@ -17,13 +18,14 @@ public:
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
-    QStringList lines() const { return m_lines; }
+    QStringList lines() const;
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     const QByteArray m_category;
     const bool m_passOn;
+    mutable QMutex m_mutex;   // the parts under test log from their own threads
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
 };

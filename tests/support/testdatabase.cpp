@@ -1,7 +1,9 @@
 #include "testdatabase.h"
 
 #include "database/databaseconnection.h"
+#include "stoppedprocesses.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -121,6 +123,17 @@ bool cluster(const QString &command)
     process.start(script, {command, dir});
     return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
+}
+
+QList<qint64> serverProcesses()
+{
+    QFile pidFile(qEnvironmentVariable("VELMORA_PG_DIR") + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    if (postmaster <= 0)
+        return {};
+    return QList<qint64>{postmaster} + StoppedProcesses::childrenOf(postmaster);
 }
 
 bool execAsSuperuser(const QString &sql)

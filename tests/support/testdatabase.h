@@ -46,6 +46,11 @@ bool connectProgram();
 // Runs scripts/pg-cluster.sh with the cluster's directory: "stop", "start", "restart".
 bool cluster(const QString &command);
 
+// The cluster's processes: the postmaster first, then its children (the
+// backends of every connection, the server's own helpers). Empty when the
+// cluster is not running.
+QList<qint64> serverProcesses();
+
 // Runs SQL as the cluster's superuser, for what the login test may not do
 // (changing the schema); false when it fails.
 bool execAsSuperuser(const QString &sql);
