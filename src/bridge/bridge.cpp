@@ -188,6 +188,10 @@ void Bridge::onReply(const QByteArray &packet, const RequestStamp &stamp)
         return;
     }
     m_serial->writePacket(packet);
+    // Results answered as stored count as told only now.
+    QMetaObject::invokeMethod(
+        m_engineWorker, [worker = m_engineWorker, number = stamp.replyNumber] { worker->engine()->replyWritten(number); },
+        Qt::QueuedConnection);
 }
 
 void Bridge::onRequestSkipped(const RequestStamp &stamp)

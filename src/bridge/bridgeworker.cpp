@@ -27,7 +27,11 @@ EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *paren
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
     connect(&m_engine, &HytekEngine::replyPacket, this,
-            [this](const QByteArray &packet) { Q_EMIT replies(packet, m_stamp); });
+            [this](const QByteArray &packet) {
+                RequestStamp stamp = m_stamp;
+                stamp.replyNumber = m_engine.repliesSent();
+                Q_EMIT replies(packet, stamp);
+            });
 }
 
 void EngineWorker::handleRequest(const QByteArray &packet, const RequestStamp &stamp)

@@ -22,6 +22,8 @@ struct RequestStamp
     quint64 lineNumber = 0;
     QElapsedTimer arrival;
     qint64 replyDeadlineMs = qint64(kDefaultReplyDeadlineSeconds) * 1000;
+    quint64 replyNumber = 0; // of a reply to it: the engine's count of replies
+
 
     qint64 ageMs() const { return arrival.isValid() ? arrival.elapsed() : 0; }
     bool isPastDeadline() const { return ageMs() > replyDeadlineMs; }

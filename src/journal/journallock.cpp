@@ -1,5 +1,13 @@
 #include "journallock.h"
 
+#include <QSysInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+#endif
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -49,6 +57,20 @@ JournalLock::Outcome JournalLock::take()
     return m_outcome;
 }
 
+namespace {
+
+bool processIsRunning(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+#else
+    Q_UNUSED(pid);
+    return true;
+#endif
+}
+
+} // namespace
+
 JournalLock::Outcome JournalLock::claimLockFile()
 {
     const QString folder = QFileInfo(m_journalPath).absolutePath();
@@ -69,6 +91,12 @@ JournalLock::Outcome JournalLock::claimLockFile()
             break;
         }
         if (m_lock->getLockInfo(&m_holderPid, &m_holderHost, nullptr)) {
+            // Qt takes over the lock of a holder that has ended; one it could
+            // not take over lies on a filesystem that cannot be written.
+            if (m_holderHost == QSysInfo::machineHostName() && !processIsRunning(m_holderPid))
+                return fail(Outcome::Unusable,
+                            QStringLiteral("its lock file %1, left by process %2 which has ended, cannot be removed")
+                                .arg(lockFilePath(), QString::number(m_holderPid)));
             const QString holder = m_holderHost.isEmpty()
                 ? QStringLiteral("process %1").arg(m_holderPid)
                 : QStringLiteral("process %1 (host %2)").arg(QString::number(m_holderPid), m_holderHost);

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
@@ -270,8 +271,16 @@ bool ResultsJournal::open()
     if (check == FileCheck::Ok) {
         m_fileOpen = true;
         m_fileIdentity = identityOf(m_filePath);
-        m_rowOf.clear();
-        prepareSchema();
+        // Rows read earlier are those of this file only if it is the same file.
+        if (m_fileIdentity != m_rowsIdentity) {
+            m_rowOf.clear();
+            for (const JournalEntry &entry : std::as_const(m_entries))
+                markUnsaved(entry.id, true);
+        }
+        m_rowsIdentity = m_fileIdentity;
+        // Read all the same: what waits in it is stored, its progress held in memory.
+        if (!prepareSchema())
+            reportUnwritable();
         loadPending();
         pruneBefore(QDateTime::currentDateTimeUtc().addDays(-kKeepDays));
         return true;
@@ -282,6 +291,7 @@ bool ResultsJournal::open()
         if (openFile(m_filePath, m_connectionName, m_db) == FileCheck::Ok && prepareSchema()) {
             m_fileOpen = true;
             m_fileIdentity = identityOf(m_filePath);
+            m_rowsIdentity = m_fileIdentity;
             m_rowOf.clear();
             // What was recovered goes into the new file at once.
             for (const qint64 id : QList<qint64>(m_unsaved)) {
@@ -292,15 +302,24 @@ bool ResultsJournal::open()
         }
         closeFile();
     }
-    if (!m_reportedUnusable) {
-        const QString text = tr("Results journal %1 cannot be written: results that cannot be stored at once are "
-                                "held in memory only")
-                                 .arg(m_filePath);
-        qCWarning(lcJournal).noquote() << text;
-        Q_EMIT problem(text);
-        m_reportedUnusable = true;
+    if (!m_readUnwritableFile && QFileInfo::exists(m_filePath)) {
+        m_readUnwritableFile = true;
+        holdWaitingEntriesOfUnwritableFile();
     }
+    reportUnwritable();
     return false;
+}
+
+void ResultsJournal::reportUnwritable()
+{
+    if (m_reportedUnusable)
+        return;
+    const QString text = tr("Results journal %1 cannot be written: results that cannot be stored at once are "
+                            "held in memory only")
+                             .arg(m_filePath);
+    qCWarning(lcJournal).noquote() << text;
+    Q_EMIT problem(text);
+    m_reportedUnusable = true;
 }
 
 // Opens and checks a file.
@@ -339,6 +358,14 @@ bool ResultsJournal::prepareSchema()
         && exec(m_db, QStringLiteral("PRAGMA foreign_keys=ON"));
     for (const char *statement : kSchema)
         ready = exec(m_db, QString::fromLatin1(statement)) && ready;
+    // A file that only reads (a read-only filesystem) opens all the same;
+    // writing its header unchanged tells.
+    QSqlQuery version(m_db);
+    const int userVersion = version.exec(QStringLiteral("PRAGMA user_version")) && version.next()
+        ? version.value(0).toInt()
+        : 0;
+    version.finish();
+    ready = exec(m_db, QStringLiteral("PRAGMA user_version = %1").arg(userVersion)) && ready;
     for (const AddedColumn &column : kAddedColumns) {
         const QSqlRecord record = m_db.record(QString::fromLatin1(column.table));
         if (record.indexOf(QString::fromLatin1(column.name)) >= 0)
@@ -349,6 +376,22 @@ bool ResultsJournal::prepareSchema()
             && ready;
     }
     return ready;
+}
+
+// A journal on a read-only filesystem: what waits in it is stored all the
+// same, its progress held in memory (and the operator alarmed) until the file
+// can be written.
+void ResultsJournal::holdWaitingEntriesOfUnwritableFile()
+{
+    const ReadBack back = readWaitingEntries();
+    for (const auto &[row, read] : back.entries) {
+        JournalEntry entry = read;
+        entry.id = ++m_lastId;
+        m_rowOf.insert(entry.id, row);
+        m_entries.append(entry);
+        m_unsaved.append(entry.id);
+    }
+    m_rowsIdentity = identityOf(m_filePath);
 }
 
 void ResultsJournal::loadPending()
@@ -364,7 +407,10 @@ void ResultsJournal::loadPending()
     while (query.next())
         loaded.append({query.value(0).toLongLong(), entryFromRow(query)});
     query.finish();
+    const QList<qint64> known = m_rowOf.values();
     for (auto &[row, entry] : loaded) {
+        if (known.contains(row))
+            continue; // read while the file could not be written, and held since
         readLines(m_db, row, entry);
         entry.id = ++m_lastId;
         m_rowOf.insert(entry.id, row);
@@ -372,59 +418,69 @@ void ResultsJournal::loadPending()
     }
 }
 
-// Reads what can still be read of the waiting entries of a damaged file, then
-// moves it aside; the entries go into the new file.
-void ResultsJournal::recoverFromDamagedFile()
+// The waiting entries of a file that cannot be opened for writing (damaged,
+// or on a read-only filesystem), read row by row past a damaged index: every
+// row that reads is kept.
+ResultsJournal::ReadBack ResultsJournal::readWaitingEntries()
 {
-    int recovered = 0;
-    int lost = 0;
-    bool readable = false;
+    ReadBack back;
+    const QString name = m_connectionName + QStringLiteral("-reading");
     {
-        const QString name = m_connectionName + QStringLiteral("-damaged");
-        QSqlDatabase damaged = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        damaged.setDatabaseName(m_filePath);
-        damaged.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (damaged.open()) {
-            // Row by row past a damaged index: every row that reads is kept.
-            QSqlQuery rows(damaged);
-            readable = rows.exec(QStringLiteral("SELECT id, state FROM entries NOT INDEXED ORDER BY id"));
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // Immutable: read without the write-ahead log's shared memory, which a
+        // read-only filesystem cannot give.
+        file.setDatabaseName(QUrl::fromLocalFile(m_filePath).toString(QUrl::FullyEncoded)
+                             + QStringLiteral("?immutable=1"));
+        file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (file.open()) {
+            QSqlQuery rows(file);
+            back.readable = rows.exec(QStringLiteral("SELECT id, state FROM entries NOT INDEXED ORDER BY id"));
             QList<qint64> waiting;
-            while (readable && rows.next()) {
+            while (back.readable && rows.next()) {
                 const EntryState state = entryStateOf(rows.value(1).toString());
                 if (state == EntryState::Waiting || state == EntryState::Committing)
                     waiting << rows.value(0).toLongLong();
             }
             if (rows.lastError().type() != QSqlError::NoError)
-                readable = false;
+                back.readable = false;
             rows.finish();
             for (const qint64 row : waiting) {
-                QSqlQuery one(damaged);
+                QSqlQuery one(file);
                 one.prepare(QStringLiteral("SELECT %1 FROM entries NOT INDEXED WHERE id = ?").arg(kEntryColumns));
                 one.addBindValue(row);
                 if (!one.exec() || !one.next()) {
-                    ++lost;
+                    ++back.lost;
                     continue;
                 }
                 JournalEntry entry = entryFromRow(one);
                 one.finish();
-                if (!readLines(damaged, row, entry)) {
-                    ++lost;
+                if (!readLines(file, row, entry)) {
+                    ++back.lost;
                     continue;
                 }
-                entry.id = ++m_lastId;
-                m_entries.append(entry);
-                m_unsaved.append(entry.id);
-                ++recovered;
-            }
-            // A file of an earlier version lacks the added columns: read what it has.
-            if (readable && waiting.size() == lost && lost > 0) {
-                qCDebug(lcJournal) << "results journal: rows of the damaged file unreadable";
+                back.entries.append({row, entry});
             }
         }
-        damaged.close();
-        damaged = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
+        file.close();
     }
+    QSqlDatabase::removeDatabase(name);
+    return back;
+}
+
+// What can still be read of the waiting entries of a damaged file goes into a
+// new one; the damaged file is moved aside.
+void ResultsJournal::recoverFromDamagedFile()
+{
+    const ReadBack back = readWaitingEntries();
+    for (const auto &[row, read] : back.entries) {
+        JournalEntry entry = read;
+        entry.id = ++m_lastId;
+        m_entries.append(entry);
+        m_unsaved.append(entry.id);
+    }
+    const bool readable = back.readable;
+    const int recovered = int(back.entries.size());
+    const int lost = back.lost;
     const bool moved = moveAside(QStringLiteral("damaged"));
     QString text;
     if (!readable)
@@ -623,8 +679,12 @@ void ResultsJournal::retrySaving()
                 markUnsaved(id, false);
                 continue;
             }
-            if (!writeEntry(*entry))
+            if (!writeEntry(*entry)) {
+                // Opened anew next time: a connection SQLite opened read-only
+                // stays so after the filesystem can be written again.
+                closeFile();
                 break;
+            }
             markUnsaved(id, false);
         }
     }

@@ -156,7 +156,16 @@ private:
     static FileCheck openFile(const QString &path, const QString &connectionName, QSqlDatabase &db);
     bool prepareSchema();
     void loadPending();
+    struct ReadBack
+    {
+        bool readable = false;
+        int lost = 0;
+        QList<QPair<qint64, JournalEntry>> entries; // row in the file, entry
+    };
+    ReadBack readWaitingEntries();
     void recoverFromDamagedFile();
+    void holdWaitingEntriesOfUnwritableFile();
+    void reportUnwritable();
     bool moveAside(const QString &suffix);
     void closeFile();
     bool fileStillInPlace() const;
@@ -173,7 +182,9 @@ private:
     bool m_tried = false;
     bool m_fileOpen = false;
     bool m_reportedUnusable = false;
+    bool m_readUnwritableFile = false; // what waits in a file that cannot be written was read once
     QByteArray m_fileIdentity;     // device and inode of the open file
+    QByteArray m_rowsIdentity;     // the file m_rowOf's rows are in
     qint64 m_lastId = 0;
 
     // Everything that still matters: pending entries, entries the file does

@@ -262,5 +262,6 @@ QString HytekEngine::heatText(quint32 eventNumber, quint32 roundNumber, quint32 
 
 void HytekEngine::sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum)
 {
+    ++m_repliesSent;
     Q_EMIT replyPacket(HytekPacket::buildReply(replyCommand, replyData, withChecksum));
 }

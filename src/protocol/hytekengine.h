@@ -33,6 +33,8 @@ public:
 
     // Reply writer: frames one reply (with the checksum when asked) and emits it.
     void sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum);
+    // Replies emitted so far: the number of the last one.
+    quint64 repliesSent() const { return m_repliesSent; }
 
     // Start lists (SLR and SRP formats).
     QString startListReply(int eventSeqno, int roundSeqno, int heatSeqno, int requestField,
@@ -97,15 +99,15 @@ public:
     // longest it grows to while the server stays away.
     static constexpr int kFirstReplayPauseMs = 2000;
     static constexpr int kLongestReplayPauseMs = 30000;
-    // How long after answering results as stored the answer surely is on the
-    // serial line (it leaves within milliseconds).
-    static constexpr int kAnswerOnTheLineMs = 3000;
     // An answer with less time than this left before its deadline may miss it.
     static constexpr int kAnswerMarginMs = 1000;
 
 public Q_SLOTS:
     // Dispatches one framed request packet (0x01 ... 0x04).
     void onHytekCommand(const QByteArray &command);
+    // The replyNumber-th reply (see repliesSent()) and those before it are on
+    // the serial line.
+    void replyWritten(quint64 replyNumber);
     // Stores what waits in the journal, oldest first, stopping at the first
     // message the database cannot take now.
     void replayJournal();
@@ -169,9 +171,11 @@ private:
     StatementRunner *m_runner = nullptr;
     ResultsJournal *m_journal = nullptr;  // child, or none
     QTimer *m_replayTimer = nullptr;      // child, single shot
-    QTimer *m_answerTimer = nullptr;      // child, single shot
-    QList<qint64> m_answeredAsStored;
-    QDeadlineTimer m_replyDeadline{QDeadlineTimer::Forever};     // journal entries answered as stored, not yet surely on the line
+    quint64 m_repliesSent = 0;
+    // Journal entries answered as stored, with the number of their answer,
+    // until the answer is on the line.
+    QList<QPair<qint64, quint64>> m_answeredAsStored;
+    QDeadlineTimer m_replyDeadline{QDeadlineTimer::Forever};
     int m_replayPauseMs = kFirstReplayPauseMs;
     int m_publishedWaiting = -1;
     QString m_publishedElsewhere;

@@ -231,24 +231,23 @@ void HytekEngine::finishCommitted(JournalEntry &entry, bool onArrival)
     reportDecidedLines(entry, before);
 }
 
-// A heat stored on arrival is answered as stored right after; once the
-// program has outlived that answer by a margin, the answer is on the line and
-// a copy sent again is a new sending, stored again.
+// A heat stored on arrival is answered as stored right after; only once that
+// answer is on the serial line is a copy sent again a new sending, stored
+// again. Killed before, or the answer past its deadline and never sent, the
+// copy is the same heat.
 void HytekEngine::answeredAsStored(qint64 entryId)
 {
-    if (!m_journal)
-        return;
-    m_answeredAsStored.append(entryId);
-    if (!m_answerTimer) {
-        m_answerTimer = new QTimer(this);
-        m_answerTimer->setSingleShot(true);
-        connect(m_answerTimer, &QTimer::timeout, this, [this] {
-            for (const qint64 id : std::as_const(m_answeredAsStored))
-                m_journal->stopAbsorbing(id);
-            m_answeredAsStored.clear();
-        });
+    if (m_journal)
+        m_answeredAsStored.append({entryId, m_repliesSent + 1});
+}
+
+void HytekEngine::replyWritten(quint64 replyNumber)
+{
+    while (!m_answeredAsStored.isEmpty() && m_answeredAsStored.constFirst().second <= replyNumber) {
+        if (m_journal)
+            m_journal->stopAbsorbing(m_answeredAsStored.constFirst().first);
+        m_answeredAsStored.removeFirst();
     }
-    m_answerTimer->start(kAnswerOnTheLineMs);
 }
 
 // The one way results reach the database, on arrival and on replay: one

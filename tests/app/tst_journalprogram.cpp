@@ -28,6 +28,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +152,9 @@ private Q_SLOTS:
     void heatWaitingWhenTheProgramIsKilledIsStoredOnceAfterItsRestart();
     void programKilledAtAnyStepOfStoringAHeatStoresItOnce_data();
     void programKilledAtAnyStepOfStoringAHeatStoresItOnce();
+    void journalOnAFilesystemThatFillsUpOrTurnsReadOnly_data();
+    void journalOnAFilesystemThatFillsUpOrTurnsReadOnly();
+    void waitingHeatInAJournalOnAReadOnlyFilesystemIsStoredOnce();
     void programStartsAndAnswersWithAJournalItCannotUse_data();
     void programStartsAndAnswersWithAJournalItCannotUse();
     void secondProgramOnTheSameJournalRefusesWhileTheFirstRuns_data();
@@ -387,6 +391,131 @@ void TestJournalProgram::programKilledAtAnyStepOfStoringAHeatStoresItOnce()
     QCOMPARE(count(QStringLiteral("heatlog")), 8);
     QCOMPARE(count(QStringLiteral("whatishappening")), 1);
     QCOMPARE(ask(m_line, packet("WHM")), QByteArray("WHR Velmora - Hytek"));
+}
+
+namespace {
+
+// Runs a command in the mount namespace of a process (as root).
+bool inMountsOf(qint64 pid, const QString &script)
+{
+    QProcess command;
+    command.start(QStandardPaths::findExecutable(QStringLiteral("nsenter")),
+                  {QStringLiteral("--target"), QString::number(pid), QStringLiteral("--mount"), QStringLiteral("--"),
+                   QStringLiteral("sh"), QStringLiteral("-c"), script});
+    return command.waitForFinished(30000) && command.exitStatus() == QProcess::NormalExit
+        && command.exitCode() == 0;
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestJournalProgram::journalOnAFilesystemThatFillsUpOrTurnsReadOnly_data()
+{
+    QTest::addColumn<QString>("breakIt");
+    QTest::addColumn<QString>("mendIt");
+
+    QTest::newRow("disk full") << QStringLiteral("cat /dev/zero > \"$J/filler\" 2>/dev/null; test -s \"$J/filler\"")
+                               << QStringLiteral("rm \"$J/filler\"");
+}
+
+// The journal's folder is a small filesystem of the program's own (a mount
+// namespace): filled up, or made read-only, while the server is down. The
+// heat is answered as ever, held in memory and said loudly, stored once when
+// the server is back, and written to the journal once it has room again.
+void TestJournalProgram::journalOnAFilesystemThatFillsUpOrTurnsReadOnly()
+{
+    QFETCH(QString, breakIt);
+    QFETCH(QString, mendIt);
+    if (::geteuid() != 0)
+        QSKIP("a filesystem of the program's own needs root (mount namespace)");
+    const QString folder = m_dir.filePath(QStringLiteral("small-disk-%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(QLatin1Char(' '), QLatin1Char('-')));
+    QVERIFY(QDir().mkpath(folder));
+    const QString log = m_dir.filePath(QStringLiteral("%1.log").arg(QFileInfo(folder).fileName()));
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program->start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
+                     {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                      QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" && shift && exec \"$@\""),
+                      QStringLiteral("sh"), folder, kProgram, QStringLiteral("--port"), m_line.slavePath(),
+                      QStringLiteral("--journal"), folder + QStringLiteral("/results-journal.sqlite"),
+                      QStringLiteral("--log-file"), log});
+    QVERIFY(m_program->waitForStarted(10000));
+    QVERIFY(waitUntilConnected());
+    const qint64 pid = m_program->processId();
+    const QString withFolder = QStringLiteral("J='%1'; ").arg(folder);
+    QVERIFY(inMountsOf(pid, withFolder + QStringLiteral("test -s \"$J/results-journal.sqlite\"")));
+
+    QVERIFY(inMountsOf(pid, withFolder + breakIt));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER NOK"));
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("held in memory only"), 10000);
+    QVERIFY(fileContents(log).contains("results journal cannot be written: 1 heat held in memory only"));
+
+    // Stored from memory once the server is back, once.
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 5000);
+
+    // Room again: what it holds goes to the file, and nothing is stored twice.
+    QVERIFY(inMountsOf(pid, withFolder + mendIt));
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("nothing held in memory only"), 40000);
+    QCOMPARE(ask(m_line, packet("WHM")), QByteArray("WHR Velmora - Hytek"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("heatlog")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+}
+
+// The journal a killed program left with a heat waiting, found after a
+// restart on a filesystem mounted read-only: the heat is stored, once, the
+// timing system's copy of it is not stored again, and the alarm is raised
+// until the filesystem can be written.
+void TestJournalProgram::waitingHeatInAJournalOnAReadOnlyFilesystemIsStoredOnce()
+{
+    if (::geteuid() != 0)
+        QSKIP("a filesystem of the program's own needs root (mount namespace)");
+    const QString earlier = m_dir.filePath(QStringLiteral("before-read-only"));
+    QVERIFY(startProgram(earlier + QStringLiteral("/results-journal.sqlite")));
+    QVERIFY(waitUntilConnected());
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER NOK"));
+    QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), SIGKILL), 0);
+    QVERIFY(m_program->waitForFinished(5000));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+
+    const QString folder = m_dir.filePath(QStringLiteral("read-only"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString log = m_dir.filePath(QStringLiteral("read-only.log"));
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program->start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
+                     {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                      QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" && cp -a \"$2\"/. \"$1\"/"
+                                     " && mount -o remount,ro \"$1\" && shift 2 && exec \"$@\""),
+                      QStringLiteral("sh"), folder, earlier, kProgram, QStringLiteral("--port"), m_line.slavePath(),
+                      QStringLiteral("--journal"), folder + QStringLiteral("/results-journal.sqlite"),
+                      QStringLiteral("--log-file"), log});
+    QVERIFY(m_program->waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("cannot be written"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 5000);
+    QVERIFY(fileContents(log).contains("results journal cannot be written: 1 heat held in memory only"));
+
+    // Told NOK before the kill, the timing system's operator sends it again.
+    QVERIFY(waitUntilConnected());
+    QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER OK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+
+    QVERIFY(inMountsOf(m_program->processId(), QStringLiteral("mount -o remount,rw '%1'").arg(folder)));
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("nothing held in memory only"), 40000);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
 }
 
 void TestJournalProgram::programStartsAndAnswersWithAJournalItCannotUse_data()

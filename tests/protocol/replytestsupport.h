@@ -24,6 +24,8 @@ inline QList<QByteArray> repliesTo(HytekEngine &engine, const QByteArray &packet
     QList<QByteArray> replies;
     for (const QList<QVariant> &arguments : spy)
         replies << arguments.at(0).toByteArray();
+    // As the serial line would: the replies are written.
+    engine.replyWritten(engine.repliesSent());
     return replies;
 }
 
