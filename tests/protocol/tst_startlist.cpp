@@ -22,8 +22,8 @@ private Q_SLOTS:
     void noCompetitionChosen();
     void athleteEnteredInTwoCompetitionsListedOnceWithOwnBib();
     void relayListsItsFirstRunnerOnly();
-    void namesGoOutUnchanged_data();
-    void namesGoOutUnchanged();
+    void namesOnTheWire_data();
+    void namesOnTheWire();
     void missingValuesReadAsEmptyOrZero_data();
     void missingValuesReadAsEmptyOrZero();
     void dispatcherSendsStartLists_data();
@@ -225,32 +225,43 @@ void TestStartList::relayListsItsFirstRunnerOnly()
              QStringLiteral("4,1,1,0, Semi-Final heat 1\r3,301,Runner-One Ann,1994,Relay club\r"));
 }
 
-void TestStartList::namesGoOutUnchanged_data()
+void TestStartList::namesOnTheWire_data()
 {
     QTest::addColumn<QString>("lastName");
     QTest::addColumn<QString>("firstName");
     QTest::addColumn<QString>("team");
     QTest::addColumn<QString>("bib");
+    // As the reply carries them.
+    QTest::addColumn<QString>("lastNameSent");
+    QTest::addColumn<QString>("firstNameSent");
+    QTest::addColumn<QString>("teamSent");
 
     QTest::newRow("placeholders in every name")
-        << QStringLiteral("%1") << QStringLiteral("%2 %8") << QStringLiteral("Club %7") << QStringLiteral("%3");
-    QTest::newRow("quotes and commas")
+        << QStringLiteral("%1") << QStringLiteral("%2 %8") << QStringLiteral("Club %7") << QStringLiteral("%3")
+        << QStringLiteral("%1") << QStringLiteral("%2 %8") << QStringLiteral("Club %7");
+    QTest::newRow("quotes kept, a comma would add a field")
         << QStringLiteral("O'Brien") << QStringLiteral("\"Jo\", Jr") << QStringLiteral("A, B & C")
-        << QStringLiteral("12");
-    QTest::newRow("characters outside Latin-1 stay as they are")
+        << QStringLiteral("12") << QStringLiteral("O'Brien") << QStringLiteral("\"Jo\" Jr")
+        << QStringLiteral("A B & C");
+    QTest::newRow("characters outside Latin-1 romanised, Latin-1 kept")
         << QStringLiteral("Łukasiewicz") << QStringLiteral("Zoë") << QStringLiteral("Δ club")
-        << QStringLiteral("14");
+        << QStringLiteral("14") << QStringLiteral("Lukasiewicz") << QStringLiteral("Zoë")
+        << QStringLiteral("D club");
     QTest::newRow("statement text in a name")
         << QStringLiteral("x'); DROP TABLE athletes; --") << QStringLiteral("?") << QStringLiteral("$1")
-        << QStringLiteral("16");
+        << QStringLiteral("16") << QStringLiteral("x'); DROP TABLE athletes; --") << QStringLiteral("?")
+        << QStringLiteral("$1");
 }
 
-void TestStartList::namesGoOutUnchanged()
+void TestStartList::namesOnTheWire()
 {
     QFETCH(QString, lastName);
     QFETCH(QString, firstName);
     QFETCH(QString, team);
     QFETCH(QString, bib);
+    QFETCH(QString, lastNameSent);
+    QFETCH(QString, firstNameSent);
+    QFETCH(QString, teamSent);
 
     QSqlQuery update(TestDatabase::fixture());
     QVERIFY(update.prepare(QStringLiteral("UPDATE athletes SET lastname = ?, firstname = ? WHERE id = 1")));
@@ -265,11 +276,11 @@ void TestStartList::namesGoOutUnchanged()
     QVERIFY(update.exec());
 
     QCOMPARE(m_engine.startListReply(3, 1, 2, 7, false),
-             QStringLiteral("3,1,2,7, Final heat 2\r4,") + bib + QLatin1Char(',') + lastName
-                 + QLatin1Char(' ') + firstName + QStringLiteral(",1990,") + team + QLatin1Char('\r'));
+             QStringLiteral("3,1,2,7, Final heat 2\r4,") + bib + QLatin1Char(',') + lastNameSent
+                 + QLatin1Char(' ') + firstNameSent + QStringLiteral(",1990,") + teamSent + QLatin1Char('\r'));
     QCOMPARE(m_engine.startListReply(3, 1, 2, 0, true),
-             QStringLiteral("3,1,2,100m Final heat 2\r,") + bib + QStringLiteral(",4,") + lastName
-                 + QLatin1Char(',') + firstName + QLatin1Char(',') + team
+             QStringLiteral("3,1,2,100m Final heat 2\r,") + bib + QStringLiteral(",4,") + lastNameSent
+                 + QLatin1Char(',') + firstNameSent + QLatin1Char(',') + teamSent
                  + QStringLiteral(" (1990),5512\r"));
 }
 
