@@ -3,6 +3,7 @@
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void dispatcherSendsStartLists();
     void framingBytesInDatabaseTextBecomeSpaces();
     void databaseGoneReadsAsNothingFound();
+    void heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns_data();
+    void heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns();
 
 private:
     FakeSelection m_selection;
@@ -416,6 +419,62 @@ void TestStartList::databaseGoneReadsAsNothingFound()
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(m_engine.startListReply(3, 1, 2, 7, false),
                               QStringLiteral("3,1,2,7, Final heat 2\r4,123,L F,1990,T\r"), 30000);
+}
+
+void TestStartList::heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("warning");
+
+    const QString twoHeats = QStringLiteral("2 heats match (ids 30, 40); heat 30 is used");
+    QTest::newRow("SLM: the start list of the heat of the lowest ids")
+        << requestPacket("SLM", "3,1,2,7,") << QByteArray("3,1,2,7, Final heat 2\r4,123,L F,1990,T\r")
+        << QStringLiteral("Start list 3/1/2: ") + twoHeats;
+    QTest::newRow("SRQ naming the heat")
+        << requestPacket("SRQ", "3,1,2,x") << QByteArray("3,1,2,100m Final heat 2\r,123,4,L,F,T (1990),5512\r")
+        << QStringLiteral("Start list 3/1/2: ") + twoHeats;
+    QTest::newRow("NXE: the notice names the heat of the lowest ids")
+        << requestPacket("NXE", "3,1,2") << QByteArray() << QStringLiteral("Next event 3/1/2: ") + twoHeats;
+}
+
+// A database edited by hand: a second event 3 of the competition with a
+// round 1 and a heat 2 of its own, entered after the first.
+void TestStartList::heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, warning);
+
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO events (id, competition, seqno, name, type) VALUES (14, 1, 3, '100m again', 1);"
+        "INSERT INTO rounds (id, event, seqno, name) VALUES (27, 14, 1, 'Final');"
+        "INSERT INTO heats (id, round, seqno) VALUES (40, 27, 2);"
+        "INSERT INTO participations (id, heat, laneorder) VALUES (5515, 40, 6);"
+        "INSERT INTO participants (participation, competitor, seqno) VALUES (5515, 105, 1);")));
+
+    QSignalSpy outcomes(&m_engine, &HytekEngine::commandOutcome);
+    QStringList logged;
+    QList<QByteArray> replies;
+    {
+        LogCapture protocolLog("velmora.protocol");
+        replies = repliesTo(m_engine, request);
+        logged = protocolLog.lines();
+    }
+    if (data.isEmpty()) {
+        QCOMPARE(replies, QList<QByteArray>());
+        QCOMPARE(TestDatabase::rows(QStringLiteral("SELECT data FROM whatishappening")),
+                 QStringList{QStringLiteral("30;hytek emulator")});
+    } else {
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replyData(replies.first()), data);
+    }
+    QVERIFY2(logged.contains(warning), qPrintable(logged.join(QLatin1Char('\n'))));
+    const auto warned = std::find_if(outcomes.cbegin(), outcomes.cend(), [&](const QList<QVariant> &outcome) {
+        return outcome.at(0).toString() == warning
+            && outcome.at(1).value<ActivitySeverity>() == ActivitySeverity::Warning;
+    });
+    QVERIFY2(warned != outcomes.cend(), qPrintable(warning));
 }
 
 QTEST_GUILESS_MAIN(TestStartList)
