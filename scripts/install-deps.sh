@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-psql libqt6sql6-sqlite libqt6opengl6-dev
   libpq-dev
   libgl-dev
+  libicu-dev
   postgresql postgresql-client postgresql-common
   iproute2 util-linux socat procps
   fonts-dejavu-core

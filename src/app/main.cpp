@@ -64,10 +64,10 @@ struct JournalChoice
 
 // Said on standard error and in the log file whatever the logging rules say:
 // the program is about to end because of it.
-void refuse(RotatingLogFile *logFile, const QString &reason)
+void refuse(RotatingLogFile *logFile, const QString &reason, const QLoggingCategory &category = lcJournal())
 {
     print(stderr, QStringLiteral("velmora-hytek: %1\n").arg(reason));
-    logFile->writeLine(LogFileTee::formatLine(QtCriticalMsg, lcJournal().categoryName(), reason));
+    logFile->writeLine(LogFileTee::formatLine(QtCriticalMsg, category.categoryName(), reason));
 }
 
 // A journal held by another running bridge always stops this one: both would
@@ -138,6 +138,12 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
     if (!journal.path.isEmpty())
         bridge.useResultsJournal(journal.path);
     UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
+    // Unattended, nobody would notice a meeting served that is not the one
+    // asked for: the service ends instead, once the database has said so.
+    QObject::connect(&choice, &UnattendedChoice::refused, &application, [&logFile](const QString &reason) {
+        refuse(logFile.get(), reason + QStringLiteral("; the service ends"), lcBridge());
+        QCoreApplication::exit(kChoiceNotInDatabaseExitCode);
+    });
     const TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
     choice.start(Bridge::portCandidates(request.serialPorts), request.servers);
     return application.exec();

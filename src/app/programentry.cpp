@@ -136,8 +136,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     const QCommandLineOption competitionOption(
         QStringLiteral("competition"),
         QStringLiteral("With --headless: the id of the competition the timing system "
-                       "works on. Without it the competition with the smallest id is "
-                       "used."),
+                       "works on. Without it the one chosen last time on that database, "
+                       "else the one with the smallest id. One the database does not "
+                       "list stops the service (exit status 5)."),
         QStringLiteral("id"));
     parser.addOption(competitionOption);
 
@@ -146,7 +147,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     const QCommandLineOption sessionOption(
         QStringLiteral("session"),
         QStringLiteral("With --headless: the id of the session to limit the schedule "
-                       "to. Without it all sessions of the competition."),
+                       "to. Without it all sessions of the competition (a session is "
+                       "never remembered). One the competition does not list stops "
+                       "the service (exit status 5)."),
         QStringLiteral("id"));
     parser.addOption(sessionOption);
 

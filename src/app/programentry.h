@@ -40,6 +40,9 @@ constexpr int kCommandLineErrorExitCode = 2;
 constexpr int kJournalInUseExitCode = 3;
 // --headless without --no-journal, and the journal cannot be written.
 constexpr int kJournalUnusableExitCode = 4;
+// --headless, and the competition given or remembered, or the session given,
+// is not in the database's lists.
+constexpr int kChoiceNotInDatabaseExitCode = 5;
 
 // Reads the whole command line, the program name first. Qt's own options
 // (-platform, -style, ...) are accepted and left to the application object.

@@ -22,6 +22,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+
 // The pictures live in a static library: referencing them keeps the linker
 // from dropping them.
 static void initialisePictures()
@@ -138,7 +140,7 @@ void VLHytekEmulatorDialog::makeConnections()
             [this] { m_bridge->chooseSession(currentSessionId()); });
     connect(ui->cmbSessions, &QComboBox::currentIndexChanged, this, [this] {
         if (!fillingLists)
-            rememberChoice();
+            sessionThisRun = {currentDatabaseKey(), currentCompetitionId(), currentSessionId()};
     });
 }
 
@@ -285,11 +287,6 @@ QString VLHytekEmulatorDialog::currentDatabaseKey() const
                                          databaseConnection->databaseName());
 }
 
-void VLHytekEmulatorDialog::rememberChoice()
-{
-    m_rememberedChoice.remember(currentDatabaseKey(), {currentCompetitionId(), currentSessionId()});
-}
-
 void VLHytekEmulatorDialog::setWindowPicturePath(const QString &path)
 {
     windowPicturePath = path;
@@ -327,17 +324,29 @@ void VLHytekEmulatorDialog::showSessions(int competitionId, const QMap<int, QStr
     if (competitionId != currentCompetitionId())
         return;
     const bool any = !sessions.isEmpty();
-    const int row = RememberedChoice::pickSessionRow(sessions.keys(), competitionId,
-                                                     m_rememberedChoice.recall(currentDatabaseKey()));
+    const int row = sessionRowToShow(competitionId, sessions);
     {
         const QScopedValueRollback<bool> filling(fillingLists, true);
         sessionsModel.setItems(sessions);
         ui->lblSession->setEnabled(any);
         ui->cmbSessions->setEnabled(any);
-        ui->cmbSessions->setCurrentIndex(any ? row : -1);
+        ui->cmbSessions->setCurrentIndex(row);
     }
     m_bridge->chooseSession(currentSessionId());
     scheduleWindowPicture();
+}
+
+// The session chosen earlier in this run when the same competition's
+// sessions come again (the server chosen again); otherwise all sessions, the
+// first row (id 0). A session is not remembered across a restart: one left
+// from yesterday would narrow today's schedule without anybody noticing.
+int VLHytekEmulatorDialog::sessionRowToShow(int competitionId, const QMap<int, QString> &sessions) const
+{
+    if (sessions.isEmpty())
+        return -1;
+    if (sessionThisRun.competitionId != competitionId || sessionThisRun.databaseKey != currentDatabaseKey())
+        return 0;
+    return std::max(0, int(sessions.keys().indexOf(sessionThisRun.sessionId)));
 }
 
 void VLHytekEmulatorDialog::onCompetitionChanged(int index)
@@ -345,7 +354,7 @@ void VLHytekEmulatorDialog::onCompetitionChanged(int index)
     if (index < 0 || fillingLists)
         return;
     // The operator's choice: kept, and its sessions start on all sessions.
-    m_rememberedChoice.remember(currentDatabaseKey(), {currentCompetitionId(), 0});
+    m_rememberedChoice.remember(currentDatabaseKey(), {currentCompetitionId()});
     refillSessions();
 }
 

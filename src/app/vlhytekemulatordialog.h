@@ -130,7 +130,7 @@ private:
     void showStatus();
     void showNotification(const QString &text, ActivitySeverity severity);
     QString currentDatabaseKey() const;
-    void rememberChoice();
+    int sessionRowToShow(int competitionId, const QMap<int, QString> &sessions) const;
 
     Ui::VLHytekEmulatorDialog *ui = nullptr;
     int discoveryExponent = 1;
@@ -149,5 +149,13 @@ private:
     bool fillingLists = false;        // rows set by a refill, not chosen by the operator
     QSettings m_settings;
     RememberedChoice m_rememberedChoice{&m_settings};
+    // The session the operator chose in this run, kept only while it runs.
+    struct SessionChoice
+    {
+        QString databaseKey;
+        int competitionId = 0;
+        int sessionId = 0;
+    };
+    SessionChoice sessionThisRun;
     QString windowPicturePath;
 };

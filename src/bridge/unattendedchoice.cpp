@@ -22,6 +22,10 @@ UnattendedChoice::UnattendedChoice(Bridge *bridge, std::optional<int> competitio
             [](const QString &port) { qCWarning(lcBridge) << "serial line lost:" << port; });
     m_rediscovery.setInterval(kRediscoveryIntervalMs);
     connect(&m_rediscovery, &QTimer::timeout, this, &UnattendedChoice::rediscoverWhileNoServer);
+    connect(m_bridge, &Bridge::sessionsLoaded, this, &UnattendedChoice::onSessionsLoaded);
+    m_listRetry.setSingleShot(true);
+    m_listRetry.setInterval(kListRetryIntervalMs);
+    connect(&m_listRetry, &QTimer::timeout, m_bridge, &Bridge::loadCompetitions);
 }
 
 void UnattendedChoice::start(const QStringList &ports, const QList<NamedServer> &namedServers)
@@ -61,44 +65,96 @@ void UnattendedChoice::onServerAnswered(quint32 address, const QString &descript
     m_bridge->chooseServer(address);
 }
 
+// A database that cannot be reached gives empty lists, as an empty database
+// does; the state its connection reported just before the lists tells them
+// apart (the report comes from the same thread, ahead of the lists).
+bool UnattendedChoice::databaseAnswered() const
+{
+    return m_bridge->activityFeed()->status().database() == BridgeStatus::Database::Connected;
+}
+
+void UnattendedChoice::askForTheListsAgain()
+{
+    if (!m_waitingForLists)
+        qCWarning(lcBridge) << "the database cannot be reached: its lists are asked for again every"
+                            << kListRetryIntervalMs / 1000 << "s";
+    m_waitingForLists = true;
+    m_listRetry.start();
+}
+
 void UnattendedChoice::onCompetitionsLoaded(const QMap<int, QString> &competitions)
 {
+    if (competitions.isEmpty() && !databaseAnswered()) {
+        // Nothing can be checked yet; the competition given is served
+        // meanwhile, so requests find it as soon as the server is back.
+        if (m_competitionId)
+            use(*m_competitionId, m_sessionId.value_or(0));
+        askForTheListsAgain();
+        return;
+    }
+    m_waitingForLists = false;
+    chooseListedCompetition(competitions);
+}
+
+void UnattendedChoice::chooseListedCompetition(const QMap<int, QString> &competitions)
+{
+    const std::optional<RememberedChoice::Choice> remembered = m_rememberedChoice.recall(databaseKey());
     int competitionId = 0;
     if (m_competitionId) {
         competitionId = *m_competitionId;
-        if (!competitions.contains(competitionId))
-            qCWarning(lcBridge) << "competition" << competitionId
-                                << "is not in the database's list; requests may find nothing";
+        if (!competitions.contains(competitionId)) {
+            Q_EMIT refused(tr("competition %1 (--competition) is not in the database's list of competitions")
+                               .arg(competitionId));
+            return;
+        }
+        // A competition named on the command line is the operator's choice.
+        m_rememberedChoice.remember(databaseKey(), {competitionId});
+    } else if (remembered && !competitions.contains(remembered->competitionId)) {
+        Q_EMIT refused(tr("competition %1, chosen last time on this database, is no longer in its list of "
+                          "competitions; name the one to serve with --competition")
+                           .arg(remembered->competitionId));
+        return;
     } else if (competitions.isEmpty()) {
         qCWarning(lcBridge) << "the database holds no competition; requests find nothing";
     } else {
         // As the window does: the competition chosen last time on this
-        // database while it is listed, otherwise the smallest id.
-        const std::optional<RememberedChoice::Choice> remembered = m_rememberedChoice.recall(databaseKey());
+        // database, otherwise the smallest id.
         const RememberedChoice::Pick pick = RememberedChoice::pickCompetition(competitions.keys(), remembered);
         competitionId = competitions.keys().at(pick.row);
+        const bool rememberedOne = pick.reason == RememberedChoice::Reason::Remembered;
         m_bridge->activityFeed()->note(RememberedChoice::describe(competitions.value(competitionId), pick.reason),
-                                       pick.reason == RememberedChoice::Reason::Remembered
-                                           ? ActivitySeverity::Info
-                                           : ActivitySeverity::Warning);
-        if (pick.reason != RememberedChoice::Reason::Remembered)
+                                       rememberedOne ? ActivitySeverity::Info : ActivitySeverity::Warning);
+        if (!rememberedOne)
             qCWarning(lcBridge).noquote() << "no --competition given: using the competition with the "
                                              "smallest id,"
                                           << competitionId << competitions.value(competitionId);
-        if (pick.reason == RememberedChoice::Reason::Remembered && !m_sessionId) {
-            const int sessionId = remembered->sessionId;
-            m_bridge->chooseCompetition(competitionId);
-            m_bridge->chooseSession(sessionId);
-            qCInfo(lcBridge) << "competition" << competitionId << "session" << sessionId;
-            return;
-        }
     }
-    // A competition named on the command line is the operator's choice.
-    if (m_competitionId && competitionId > 0)
-        m_rememberedChoice.remember(databaseKey(), {competitionId, m_sessionId.value_or(0)});
+    use(competitionId, m_sessionId.value_or(0));
+    // The session given is checked against the competition's own list.
+    if (m_sessionId && competitionId > 0)
+        m_bridge->loadSessions(competitionId, tr("<alle>"));
+}
+
+void UnattendedChoice::onSessionsLoaded(int competitionId, const QMap<int, QString> &sessions)
+{
+    if (!m_sessionId || competitionId != m_bridge->competitionId() || sessions.contains(*m_sessionId))
+        return;
+    if (!databaseAnswered()) {
+        askForTheListsAgain();
+        return;
+    }
+    Q_EMIT refused(tr("session %1 (--session) is not a session of competition %2")
+                       .arg(QString::number(*m_sessionId), QString::number(competitionId)));
+}
+
+// A session is never remembered: without --session the whole competition is served.
+void UnattendedChoice::use(int competitionId, int sessionId)
+{
+    if (competitionId == m_bridge->competitionId() && sessionId == m_bridge->sessionId())
+        return;
     m_bridge->chooseCompetition(competitionId);
-    m_bridge->chooseSession(m_sessionId.value_or(0));
-    qCInfo(lcBridge) << "competition" << competitionId << "session" << m_sessionId.value_or(0);
+    m_bridge->chooseSession(sessionId);
+    qCInfo(lcBridge) << "competition" << competitionId << "session" << sessionId;
 }
 
 QString UnattendedChoice::databaseKey() const

@@ -6,6 +6,7 @@
 
 namespace {
 const QString kCompetition = QStringLiteral("competition");
+// Where earlier versions kept the session; cleared when a choice is written.
 const QString kSession = QStringLiteral("session");
 
 QString tr(const char *text)
@@ -38,11 +39,10 @@ std::optional<RememberedChoice::Choice> RememberedChoice::recall(const QString &
     m_settings->beginGroup(groupFor(databaseKey));
     bool ok = false;
     const int competitionId = m_settings->value(kCompetition).toInt(&ok);
-    const int sessionId = m_settings->value(kSession).toInt();
     m_settings->endGroup();
     if (!ok || competitionId <= 0)
         return std::nullopt;
-    return Choice{competitionId, sessionId};
+    return Choice{competitionId};
 }
 
 void RememberedChoice::remember(const QString &databaseKey, const Choice &choice)
@@ -51,7 +51,7 @@ void RememberedChoice::remember(const QString &databaseKey, const Choice &choice
         return;
     m_settings->beginGroup(groupFor(databaseKey));
     m_settings->setValue(kCompetition, choice.competitionId);
-    m_settings->setValue(kSession, choice.sessionId);
+    m_settings->remove(kSession);
     m_settings->endGroup();
     // Written now: a power cut later in the day must not take the choice with it.
     m_settings->sync();
@@ -68,17 +68,6 @@ RememberedChoice::Pick RememberedChoice::pickCompetition(const QList<int> &liste
     if (row < 0)
         return {0, Reason::NoLongerListed};
     return {int(row), Reason::Remembered};
-}
-
-int RememberedChoice::pickSessionRow(const QList<int> &listedIds, int competitionId,
-                                     const std::optional<Choice> &remembered)
-{
-    if (listedIds.isEmpty())
-        return -1;
-    if (!remembered || remembered->competitionId != competitionId)
-        return 0;
-    const qsizetype row = listedIds.indexOf(remembered->sessionId);
-    return row < 0 ? 0 : int(row);
 }
 
 QString RememberedChoice::describe(const QString &competitionName, Reason reason)

@@ -7,17 +7,19 @@
 
 class QSettings;
 
-// The competition and session last chosen on each database (server address,
-// port and database name), kept in the settings: after a restart the bridge
-// serves the meeting it served before instead of whichever competition has the
-// smallest id, which on a database that keeps earlier editions is last year's.
+// The competition last chosen on each database (server address, port and
+// database name), kept in the settings: after a restart the bridge serves the
+// meeting it served before instead of whichever competition has the smallest
+// id, which on a database that keeps earlier editions is last year's. The
+// session is not kept: a session remembered from yesterday would narrow
+// today's schedule without anybody noticing, so every start is on all
+// sessions.
 class RememberedChoice final
 {
 public:
     struct Choice
     {
         int competitionId = 0;
-        int sessionId = 0; // 0: all sessions
     };
 
     // Why a row of the competition list became current.
@@ -45,11 +47,6 @@ public:
     // The row to make current among the listed competition ids (in list
     // order): the remembered competition where it is listed, else the first.
     static Pick pickCompetition(const QList<int> &listedIds, const std::optional<Choice> &remembered);
-    // The session row: the remembered one where it is listed for the chosen
-    // competition, else the first (all sessions); -1 for an empty list.
-    static int pickSessionRow(const QList<int> &listedIds, int competitionId,
-                              const std::optional<Choice> &remembered);
-
     // The operator's line about a pick: which competition and why.
     static QString describe(const QString &competitionName, Reason reason);
     // Whether the pick is worth a warning (a remembered competition is gone).

@@ -2,6 +2,7 @@
 #include "hytekengine.h"
 
 #include "buildinfo.h"
+#include "heatlookup.h"
 #include "logging.h"
 #include "packet.h"
 #include "replytexts.h"
@@ -258,6 +259,17 @@ QString HytekEngine::heatText(quint32 eventNumber, quint32 roundNumber, quint32 
 {
     return QStringLiteral("%1/%2/%3").arg(QString::number(eventNumber), QString::number(roundNumber),
                                           QString::number(heatNumber));
+}
+
+void HytekEngine::reportAmbiguousHeat(const QString &what, const QVariant &candidateCount,
+                                     const QVariant &candidateHeats)
+{
+    const QString ambiguity = HeatLookup::ambiguity(candidateCount, candidateHeats);
+    if (ambiguity.isEmpty())
+        return;
+    const QString text = QStringLiteral("%1: %2").arg(what, ambiguity);
+    qCWarning(lcProtocol).noquote() << text;
+    Q_EMIT commandOutcome(text, ActivitySeverity::Warning);
 }
 
 void HytekEngine::sendReply(const QString &replyCommand, const QString &replyData, bool withChecksum)

@@ -145,6 +145,10 @@ private:
     // "3/1/2": a heat named as the operator reads it in the activity list.
     static QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
 
+    // When a heat source found several heats with the numbers asked for: a
+    // warning for the operator and in the log, naming them and the one used.
+    // what: the operation and heat ("Start list 3/1/2").
+    void reportAmbiguousHeat(const QString &what, const QVariant &candidateCount, const QVariant &candidateHeats);
     std::optional<HeatNumbers> scheduledHeat(ScheduleStep step, int currentEvent, int currentRound,
                                              int currentHeat);
     // Runs the start-list statement over a heat source (see HeatLookup) and

@@ -30,15 +30,18 @@ bool HytekEngine::announceNextEvent(const QString &data)
         return false;
     }
 
+    // Columns of the statement.
+    enum { Data, CandidateCount, CandidateHeats };
     const StatementResult written = m_runner->run(
-        QStringLiteral("INSERT INTO whatishappening (type, data)"
+        QStringLiteral("WITH heat AS (%1),"
+                       " written AS (INSERT INTO whatishappening (type, data)"
                        " SELECT 'zentravik next event', CAST(heat.heat_id AS text) || ';' || CAST(? AS text)"
-                       " FROM (%1) AS heat RETURNING data")
+                       " FROM heat RETURNING data)"
+                       " SELECT written.data, heat.candidate_count, heat.candidate_heats FROM written, heat")
             .arg(HeatLookup::statement()),
-        QVariantList{ReplyTexts::kSystemName}
-            + HeatLookup::values(competitionId, static_cast<int>(fields.at(0).toUInt()),
-                                 static_cast<int>(fields.at(1).toUInt()),
-                                 static_cast<int>(fields.at(2).toUInt())));
+        HeatLookup::values(competitionId, static_cast<int>(fields.at(0).toUInt()),
+                           static_cast<int>(fields.at(1).toUInt()), static_cast<int>(fields.at(2).toUInt()))
+            + QVariantList{ReplyTexts::kSystemName});
     if (!written.ok) {
         qCDebug(lcProtocol) << "next event not announced: the database could not be reached";
         Q_EMIT commandOutcome(tr("Next event %1: the database did not answer").arg(heatName),
@@ -52,6 +55,8 @@ bool HytekEngine::announceNextEvent(const QString &data)
                               ActivitySeverity::Warning);
         return false;
     }
+    reportAmbiguousHeat(tr("Next event %1").arg(heatName), written.value(0, CandidateCount),
+                        written.value(0, CandidateHeats));
     Q_EMIT commandOutcome(tr("Next event %1 announced").arg(heatName), ActivitySeverity::Info);
     return true;
 }

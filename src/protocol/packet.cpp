@@ -1,27 +1,18 @@
 #include "packet.h"
 
+#include "wiretext.h"
+
 #include <cctype>
 
 namespace HytekPacket {
 
 namespace {
 
-constexpr char kUnmappable = '?';
-
-// Latin-1 bytes of a text. A character outside Latin-1 (a surrogate pair
-// counts as one character) becomes a single "?".
+// Latin-1 bytes of a text, as WireText::latin1() makes them (names outside
+// Latin-1 romanised, "?" where nothing fits).
 void appendLatin1(QByteArray &bytes, const QString &text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() <= 0xFF) {
-            bytes.append(char(c.unicode()));
-            continue;
-        }
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        bytes.append(kUnmappable);
-    }
+    bytes.append(WireText::latin1(text).toLatin1());
 }
 
 quint32 byteSum(const QByteArray &bytes)

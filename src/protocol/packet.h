@@ -14,9 +14,10 @@ constexpr char kStartOfText = 0x02;
 constexpr char kEndOfText = 0x03;
 constexpr char kEndOfTransmission = 0x04;
 
-// One reply packet. Characters outside Latin-1 go out as "?". With a checksum
-// the packet carries 0x03 "CHK=" and the 32-bit sum of all bytes before the
-// digits, as eight upper-case hexadecimal digits.
+// One reply packet. Text goes out as WireText::latin1() writes it (a name
+// outside Latin-1 romanised, "?" where nothing fits). With a checksum the
+// packet carries 0x03 "CHK=" and the 32-bit sum of all bytes before the
+// digits, as they go out, as eight upper-case hexadecimal digits.
 QByteArray buildReply(const QString &command, const QString &data, bool withChecksum);
 
 // Checks a framed request (longer than 4 bytes, 0x01 first, 0x04 last, a 0x02

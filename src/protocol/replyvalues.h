@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/statementrunner.h"
+#include "wiretext.h"
 
 #include <QDate>
 #include <QString>
@@ -31,24 +32,11 @@ inline int intAt(const StatementResult &result, qsizetype row, qsizetype column)
     return result.value(row, column).toInt();
 }
 
-// Database text with the bytes that frame a packet (0x01 to 0x04) and the
-// line ends of reply data (CR, LF) replaced by a space: a name holding one
-// would cut the reply short or split its line at the timing system.
-inline QString withoutFramingCharacters(QString text)
-{
-    for (QChar &c : text) {
-        const char16_t code = c.unicode();
-        if ((code >= 0x01 && code <= 0x04) || code == u'\r' || code == u'\n')
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-
-// A column as text, safe to put into reply data; NULL or a missing row reads
-// as the empty text.
+// A column as text, safe to put into reply data as one field (see
+// WireText::field); NULL or a missing row reads as the empty text.
 inline QString textAt(const StatementResult &result, qsizetype row, qsizetype column)
 {
-    return withoutFramingCharacters(result.value(row, column).toString());
+    return WireText::field(result.value(row, column).toString());
 }
 
 // The year of a date column as written in replies. A NULL date has no year

@@ -280,13 +280,17 @@ const QString kHeatInOneStatement = QStringLiteral(
     " SELECT 'zentravik results', CAST(heat.heat_id AS text) || ';' || CAST(? AS text) FROM heat"
     " WHERE CAST(? AS boolean) RETURNING 1)"
     " SELECT heat.heat_id, CAST(txid_current() AS text), given.ord, given.participation,"
-    " (SELECT count(*) FROM stored), (SELECT count(*) FROM lanes), (SELECT count(*) FROM notice)"
+    " (SELECT count(*) FROM stored), (SELECT count(*) FROM lanes), (SELECT count(*) FROM notice),"
+    " heat.candidate_count, heat.candidate_heats"
     " FROM heat LEFT JOIN given ON true ORDER BY given.ord")
                                            .arg(HeatLookup::statement(),
                                                 participationOfBib(QStringLiteral("heat.heat_id"),
                                                                    QStringLiteral("line.bib")));
 
-enum HeatRowColumn { HeatIdColumn, TransactionIdColumn, OrdinalColumn, ParticipationColumn };
+enum HeatRowColumn {
+    HeatIdColumn, TransactionIdColumn, OrdinalColumn, ParticipationColumn,
+    CandidateCountColumn = 7, CandidateHeatsColumn
+};
 
 // The lines one statement is to take, by their positions in the message.
 struct LinesToSend
@@ -329,6 +333,13 @@ HeatRun runHeatStatement(StatementRunner &db, int competitionId, const HeatResul
     run.result = db.run(kHeatInOneStatement, values, AfterLostConnection::GiveUp);
     run.heatId = run.result.value(0, HeatIdColumn).toInt();
     run.transactionId = run.result.value(0, TransactionIdColumn).toString();
+    // Once a heat, with the notice that goes with its results.
+    const QString ambiguity =
+        HeatLookup::ambiguity(run.result.value(0, CandidateCountColumn), run.result.value(0, CandidateHeatsColumn));
+    if (writeNotice && !ambiguity.isEmpty())
+        qCWarning(lcProtocol).noquote().nospace() << "results of event " << results.eventNumber << ", round "
+                                                  << results.roundNumber << ", heat " << results.heatNumber
+                                                  << ": " << ambiguity;
     for (const QVariantList &row : std::as_const(run.result.rows)) {
         const qsizetype ordinal = row.value(OrdinalColumn).toLongLong();
         if (ordinal >= 1 && ordinal <= lines.positions.size())

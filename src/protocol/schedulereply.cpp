@@ -51,7 +51,8 @@ QVariantList scheduleValues(const CompetitionSelection &selection)
     return values;
 }
 
-// The heat one step reaches, as a heat source (see HeatLookup): every heat
+// The heat one step reaches, as a heat source (see HeatLookup; a step reaches
+// one heat by its place, so it has one candidate): every heat
 // of the schedule is numbered in step order, eligible or not, as the current
 // heat need not be eligible itself. The current heat is its first row with
 // the three numbers; "-" from a heat not in the schedule goes to its last
@@ -85,7 +86,8 @@ QString stepStatement(HytekEngine::ScheduleStep step, bool inSession)
         break;
     }
     statement += QStringLiteral(
-        " SELECT event_id, event_name, round_id, round_name, heat_id, event_seqno, round_seqno, heat_seqno"
+        " SELECT event_id, event_name, round_id, round_name, heat_id, event_seqno, round_seqno, heat_seqno,"
+        " 1 AS candidate_count, CAST(heat_id AS text) AS candidate_heats"
         " FROM schedule WHERE eligible%1 ORDER BY position %2 LIMIT 1")
         .arg(condition, direction);
     return statement;

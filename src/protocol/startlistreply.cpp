@@ -27,7 +27,7 @@ QString startListStatement(const QString &heatSource)
     return QStringLiteral(
         "WITH heat AS (%1)"
         " SELECT heat.event_name, heat.round_name, heat.event_seqno, heat.round_seqno, heat.heat_seqno,"
-        " participant.*"
+        " heat.candidate_count, heat.candidate_heats, participant.*"
         " FROM heat LEFT JOIN LATERAL ("
         "SELECT DISTINCT ON (p.participations_laneorder, p.participations_id)"
         " p.participations_laneorder, p.competitors_bib, c.athletes_firstname,"
@@ -71,7 +71,7 @@ QString srpHeader(int eventSeqno, int roundSeqno, int heatSeqno, const QString &
 
 // Columns of the start-list statement: the heat, then its participant.
 enum StartListColumn {
-    EventName, RoundName, EventSeqno, RoundSeqno, HeatSeqno,
+    EventName, RoundName, EventSeqno, RoundSeqno, HeatSeqno, CandidateCount, CandidateHeats,
     Lane, Bib, FirstName, LastName, BirthDate, Team, ParticipationId
 };
 
@@ -143,6 +143,8 @@ QString HytekEngine::startListFrom(const QString &heatSource, const QVariantList
         }
     }
     const QString heatName = heatText(eventSeqno, roundSeqno, heatSeqno);
+    reportAmbiguousHeat(tr("Start list %1").arg(heatName), rows.value(0, CandidateCount),
+                        rows.value(0, CandidateHeats));
     Q_EMIT commandOutcome(runners == 1 ? tr("Start list %1 sent, 1 runner").arg(heatName)
                                        : tr("Start list %1 sent, %2 runners").arg(heatName, QString::number(runners)),
                           ActivitySeverity::Info);

@@ -1,5 +1,5 @@
-// The competition and session remembered per database, in a settings file of
-// the test's own, read back as a restarted program reads it.
+// The competition remembered per database, in a settings file of the test's
+// own, read back as a restarted program reads it; the session is not kept.
 
 #include "database/rememberedchoice.h"
 
@@ -21,8 +21,7 @@ private Q_SLOTS:
     void unreadableEntryCountsAsNothingRemembered();
     void pickCompetition_data();
     void pickCompetition();
-    void pickSessionRow_data();
-    void pickSessionRow();
+    void sessionOfAnEarlierVersionIsNeitherRecalledNorKept();
 };
 
 void TestRememberedChoice::keptPerDatabaseAcrossARestart()
@@ -39,19 +38,17 @@ void TestRememberedChoice::keptPerDatabaseAcrossARestart()
         QSettings settings(file, QSettings::IniFormat);
         RememberedChoice memory(&settings);
         QVERIFY(!memory.recall(stadium));
-        memory.remember(stadium, {2, 22});
-        memory.remember(laptop, {7, 0});
-        memory.remember(stadium, {3, 31}); // a later choice replaces the earlier one
-        memory.remember(otherDatabase, {0, 5}); // no competition: nothing to keep
+        memory.remember(stadium, {2});
+        memory.remember(laptop, {7});
+        memory.remember(stadium, {3}); // a later choice replaces the earlier one
+        memory.remember(otherDatabase, {0}); // no competition: nothing to keep
     }
     // A new settings object on the same file, as after a restart.
     QSettings settings(file, QSettings::IniFormat);
     const RememberedChoice memory(&settings);
     QVERIFY(memory.recall(stadium));
     QCOMPARE(memory.recall(stadium)->competitionId, 3);
-    QCOMPARE(memory.recall(stadium)->sessionId, 31);
     QCOMPARE(memory.recall(laptop)->competitionId, 7);
-    QCOMPARE(memory.recall(laptop)->sessionId, 0);
     QVERIFY(!memory.recall(otherDatabase));
 }
 
@@ -64,7 +61,7 @@ void TestRememberedChoice::keysThatLookLikeSettingsPathsStayApart()
     // another key could reach.
     const QString slashed = RememberedChoice::databaseKey(QStringLiteral("db"), 5432, QStringLiteral("a/b"));
     const QString plain = RememberedChoice::databaseKey(QStringLiteral("db"), 5432, QStringLiteral("a"));
-    memory.remember(slashed, {4, 0});
+    memory.remember(slashed, {4});
     QVERIFY(!memory.recall(plain));
     QCOMPARE(memory.recall(slashed)->competitionId, 4);
 }
@@ -76,7 +73,7 @@ void TestRememberedChoice::unreadableEntryCountsAsNothingRemembered()
     const QString key = RememberedChoice::databaseKey(QStringLiteral("h"), 1, QStringLiteral("velmora"));
     {
         QSettings settings(file, QSettings::IniFormat);
-        RememberedChoice(&settings).remember(key, {5, 0});
+        RememberedChoice(&settings).remember(key, {5});
         // The file edited by hand: every value that was 5 is now a word.
         for (const QString &name : settings.allKeys()) {
             if (settings.value(name).toInt() == 5)
@@ -96,14 +93,14 @@ void TestRememberedChoice::pickCompetition_data()
 
     const QList<int> ids{1, 2, 3};
     QTest::newRow("remembered and listed: chosen again")
-        << ids << std::optional<Choice>(Choice{2, 22}) << 1 << Reason::Remembered;
-    QTest::newRow("remembered last row") << ids << std::optional<Choice>(Choice{3, 0}) << 2 << Reason::Remembered;
+        << ids << std::optional<Choice>(Choice{2}) << 1 << Reason::Remembered;
+    QTest::newRow("remembered last row") << ids << std::optional<Choice>(Choice{3}) << 2 << Reason::Remembered;
     QTest::newRow("nothing remembered: first row")
         << ids << std::optional<Choice>() << 0 << Reason::NothingRemembered;
     QTest::newRow("remembered competition deleted: first row")
-        << ids << std::optional<Choice>(Choice{9, 0}) << 0 << Reason::NoLongerListed;
+        << ids << std::optional<Choice>(Choice{9}) << 0 << Reason::NoLongerListed;
     QTest::newRow("empty list: no row, whatever is remembered")
-        << QList<int>{} << std::optional<Choice>(Choice{2, 0}) << -1 << Reason::NoCompetitions;
+        << QList<int>{} << std::optional<Choice>(Choice{2}) << -1 << Reason::NoCompetitions;
 }
 
 void TestRememberedChoice::pickCompetition()
@@ -117,31 +114,31 @@ void TestRememberedChoice::pickCompetition()
     QCOMPARE(pick.reason, reason);
 }
 
-void TestRememberedChoice::pickSessionRow_data()
+// A settings file written by a version that kept the session too: the
+// competition is recalled, and the next choice written drops the session.
+void TestRememberedChoice::sessionOfAnEarlierVersionIsNeitherRecalledNorKept()
 {
-    QTest::addColumn<QList<int>>("listed");
-    QTest::addColumn<int>("competition");
-    QTest::addColumn<std::optional<Choice>>("remembered");
-    QTest::addColumn<int>("row");
-
-    const QList<int> sessions{0, 21, 22, 23};
-    QTest::newRow("remembered session of the same competition")
-        << sessions << 2 << std::optional<Choice>(Choice{2, 22}) << 2;
-    QTest::newRow("remembered session belongs to another competition: all sessions")
-        << sessions << 1 << std::optional<Choice>(Choice{2, 22}) << 0;
-    QTest::newRow("remembered session deleted: all sessions")
-        << sessions << 2 << std::optional<Choice>(Choice{2, 29}) << 0;
-    QTest::newRow("nothing remembered: all sessions") << sessions << 2 << std::optional<Choice>() << 0;
-    QTest::newRow("no sessions listed") << QList<int>{} << 2 << std::optional<Choice>(Choice{2, 22}) << -1;
-}
-
-void TestRememberedChoice::pickSessionRow()
-{
-    QFETCH(QList<int>, listed);
-    QFETCH(int, competition);
-    QFETCH(std::optional<Choice>, remembered);
-    QFETCH(int, row);
-    QCOMPARE(RememberedChoice::pickSessionRow(listed, competition, remembered), row);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.conf"));
+    const QString key = RememberedChoice::databaseKey(QStringLiteral("h"), 5432, QStringLiteral("velmora"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        RememberedChoice(&settings).remember(key, {2});
+        const QString competitionKey = settings.allKeys().constFirst();
+        QVERIFY(competitionKey.endsWith(QStringLiteral("/competition")));
+        settings.setValue(competitionKey.chopped(int(qstrlen("competition"))) + QStringLiteral("session"), 22);
+    }
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        QCOMPARE(settings.allKeys().size(), 2);
+        RememberedChoice memory(&settings);
+        QCOMPARE(memory.recall(key)->competitionId, 2);
+        memory.remember(key, {3});
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    QCOMPARE(settings.allKeys().size(), 1);
+    QVERIFY(settings.allKeys().constFirst().endsWith(QStringLiteral("/competition")));
+    QCOMPARE(RememberedChoice(&settings).recall(key)->competitionId, 3);
 }
 
 QTEST_GUILESS_MAIN(TestRememberedChoice)

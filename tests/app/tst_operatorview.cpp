@@ -78,7 +78,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void activityListAfterTheDemoSession();
-    void rememberedCompetitionAfterARestart();
+    void rememberedCompetitionOnAllSessionsAfterARestart();
     void rememberedCompetitionDeletedFallsBackToTheFirstRow();
     void longNamesAreElidedWithTheWholeTextInTheTooltip();
     // Stop the cluster: last.
@@ -237,7 +237,7 @@ void TestOperatorView::activityListAfterTheDemoSession()
     savePicture(QStringLiteral("velmora-hytek-activity.png"));
 }
 
-void TestOperatorView::rememberedCompetitionAfterARestart()
+void TestOperatorView::rememberedCompetitionOnAllSessionsAfterARestart()
 {
     startWindow();
     QVERIFY(waitForCompetitions());
@@ -246,18 +246,24 @@ void TestOperatorView::rememberedCompetitionAfterARestart()
     box("cmbSessions")->setCurrentIndex(2);
     QCOMPARE(m_dialog->currentCompetitionId(), 2);
     QCOMPARE(m_dialog->currentSessionId(), 22);
+    const QByteArray narrowed = play({QByteArray("\x01SCM\x02\x04"), true});
+    QVERIFY2(narrowed.startsWith("\x01SCR\x02"), narrowed.constData());
 
-    // Quit and start again.
+    // Quit and start again: the competition is chosen again, the session is
+    // not, so the schedule is the whole competition's once more.
     startWindow();
     QVERIFY(waitForCompetitions());
-    QTRY_COMPARE(m_dialog->currentSessionId(), 22);
+    QTRY_VERIFY(box("cmbSessions")->count() == 4);
     QCOMPARE(m_dialog->currentCompetitionId(), 2);
+    QCOMPARE(m_dialog->currentSessionId(), 0);
     QCOMPARE(box("cmbCompetitions")->currentText(), QStringLiteral("Velmora Open 2026"));
-    QCOMPARE(box("cmbSessions")->currentText(), QStringLiteral("Zaterdag middag"));
+    QCOMPARE(box("cmbSessions")->currentText(), QStringLiteral("<alle>"));
     const QStringList texts = activityTexts(m_dialog->activityFeed());
     QVERIFY2(texts.contains(QStringLiteral("Competition \"Velmora Open 2026\" chosen: the one chosen last time "
                                            "on this database")),
              qPrintable(texts.join(QLatin1Char('\n'))));
+    const QByteArray whole = play({QByteArray("\x01SCM\x02\x04"), true});
+    QVERIFY2(whole.count("\r\n") > narrowed.count("\r\n"), whole.constData());
 
     // The timing system is served the remembered meeting: its heat 1/1/1 has six runners.
     const QByteArray reply = play({QByteArray("\x01SLM\x02" "1,1,1,0,\x04"), true});

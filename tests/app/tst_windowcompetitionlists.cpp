@@ -206,7 +206,8 @@ void TestWindowCompetitionLists::choosingTheSameServerAgainReconnectsAndReloads(
     QVERIFY(backendPid() != backendBefore);
     QCOMPARE(itemsOf(competitionBox), QStringList({QStringLiteral("Clubkampioenschappen"),
                                                    QStringLiteral("Open"), QStringLiteral("Indoor")}));
-    // The earlier choice on this database is chosen again, session included.
+    // The earlier choice on this database is chosen again; within the same
+    // run, the session too (it is not kept across a restart).
     QCOMPARE(m_dialog->currentCompetitionId(), 9);
     QCOMPARE(itemsOf(sessionBox), QStringList({QStringLiteral("<alle>"), QStringLiteral("Avond")}));
     QCOMPARE(m_dialog->currentSessionId(), 90);

@@ -218,12 +218,16 @@ void TestBridge::unattendedChoice_data()
     QTest::addColumn<int>("sessionGiven");     // 0: none
     QTest::addColumn<int>("competition");
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("refusal");
     QTest::newRow("no competition given: the smallest id, with a warning")
-        << 0 << 0 << 1 << QStringLiteral("no --competition given: using the competition with the smallest id");
-    QTest::newRow("the competition given") << 2 << 0 << 2 << QString();
-    QTest::newRow("competition and session given") << 2 << 22 << 2 << QString();
-    QTest::newRow("a competition the database lacks is kept, with a warning")
-        << 9 << 0 << 9 << QStringLiteral("competition 9 is not in the database's list");
+        << 0 << 0 << 1 << QStringLiteral("no --competition given: using the competition with the smallest id")
+        << QString();
+    QTest::newRow("the competition given") << 2 << 0 << 2 << QString() << QString();
+    QTest::newRow("competition and session given") << 2 << 22 << 2 << QString() << QString();
+    QTest::newRow("a competition the database lacks is refused")
+        << 9 << 0 << 0 << QString() << QStringLiteral("competition 9 (--competition) is not in the database's list");
+    QTest::newRow("a session the competition lacks is refused")
+        << 2 << 29 << 2 << QString() << QStringLiteral("session 29 (--session) is not a session of competition 2");
 }
 
 // Without a window: the first server that answers the discovery is chosen,
@@ -234,6 +238,7 @@ void TestBridge::unattendedChoice()
     QFETCH(int, sessionGiven);
     QFETCH(int, competition);
     QFETCH(QString, warning);
+    QFETCH(QString, refusal);
     QVERIFY2(TestDatabase::available(), "runs with the demo meeting only");
 
     Bridge bridge;
@@ -241,6 +246,8 @@ void TestBridge::unattendedChoice()
                             sessionGiven ? std::optional<int>(sessionGiven) : std::nullopt);
     QSignalSpy chosen(&bridge, &Bridge::serverChosen);
     QSignalSpy competitions(&bridge, &Bridge::competitionsLoaded);
+    QSignalSpy refused(&choice, &UnattendedChoice::refused);
+    QSignalSpy sessions(&bridge, &Bridge::sessionsLoaded);
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
     // No serial line here: said, and the rest goes on.
@@ -255,7 +262,17 @@ void TestBridge::unattendedChoice()
     QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(competitions.count(), 1, 10000);
     QCOMPARE(bridge.competitionId(), competition);
+    if (!refusal.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);
+        QVERIFY2(refused.constFirst().constFirst().toString().startsWith(refusal),
+                 qPrintable(refused.constFirst().constFirst().toString()));
+        return;
+    }
     QCOMPARE(bridge.sessionId(), sessionGiven);
+    // The session given is checked against the competition's list, and passes.
+    if (sessionGiven != 0)
+        QTRY_COMPARE_WITH_TIMEOUT(sessions.count(), 1, 10000);
+    QCOMPARE(refused.count(), 0);
 
     // A second server is listed, never switched to.
     QUdpSocket other;

@@ -1,11 +1,14 @@
-// Building a reply: framed once, text in Latin-1, the checksum the sum of the
-// bytes before it, and read back whole by the framer on the other side.
+// Building a reply: database text made into a field holds only Latin-1 and no
+// separator or framing byte; the reply is framed once, the checksum the sum
+// of the bytes before it, and read back whole by the framer on the other side.
 #include "fuzzcheck.h"
 #include "protocol/packet.h"
-#include "protocol/replyvalues.h"
+#include "protocol/wiretext.h"
 #include "serial/packetframer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,17 +24,6 @@ QString textFrom(FuzzedDataProvider &input, std::size_t maxLength)
         text.append(QChar(high % 4 == 0 ? char16_t(high << 8 | low) : low));
     }
     return text;
-}
-
-// Characters the reply holds: a surrogate pair is one.
-qsizetype characterCount(const QString &text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i, ++count) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-    }
-    return count;
 }
 
 quint32 byteSum(const QByteArray &bytes)
@@ -55,12 +47,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     using FuzzSupport::visible;
     FuzzedDataProvider input(bytes, size);
     const bool withChecksum = input.ConsumeBool();
-    const QString command = ReplyValues::withoutFramingCharacters(textFrom(input, 4));
-    const QString data = ReplyValues::withoutFramingCharacters(textFrom(input, 2048));
+    const QString rawCommand = textFrom(input, 4);
+    const QString rawData = textFrom(input, 2048);
+    const QString command = WireText::field(rawCommand);
+    const QString data = WireText::field(rawData);
+
+    // Latin-1 only, once converted; converting again changes nothing.
+    const QString rawOnWire = WireText::latin1(rawData);
+    FUZZ_CHECK(std::all_of(rawOnWire.cbegin(), rawOnWire.cend(), [](QChar c) { return c.unicode() <= 0xFF; }),
+               visible(rawOnWire.toUtf8()));
+    FUZZ_CHECK(WireText::latin1(rawOnWire) == rawOnWire, visible(rawOnWire.toUtf8()));
+    // A field never holds the separator, a framing byte or a line end.
+    for (const QChar c : data) {
+        const char16_t code = c.unicode();
+        FUZZ_CHECK(code <= 0xFF && code != u',' && !(code >= 0x01 && code <= 0x04) && code != u'\r'
+                       && code != u'\n',
+                   visible(data.toLatin1()));
+    }
 
     const QByteArray reply = HytekPacket::buildReply(command, data, withChecksum);
-    const qsizetype commandBytes = characterCount(command);
-    const qsizetype dataBytes = characterCount(data);
+    const qsizetype commandBytes = command.size();
+    const qsizetype dataBytes = data.size();
     const qsizetype trailer = withChecksum ? 1 + 4 + 8 : 0;
     FUZZ_CHECK(reply.size() == 1 + commandBytes + 1 + dataBytes + trailer + 1, visible(reply));
     FUZZ_CHECK(reply.front() == HytekPacket::kStartOfHeader && reply.back() == HytekPacket::kEndOfTransmission,
@@ -70,14 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FUZZ_CHECK(reply.count(HytekPacket::kStartOfText) == 1, visible(reply));
     FUZZ_CHECK(reply.count(HytekPacket::kEndOfText) == (withChecksum ? 1 : 0), visible(reply));
     FUZZ_CHECK(reply.count(HytekPacket::kEndOfTransmission) == 1, visible(reply));
-    // Characters beyond Latin-1 go out as "?", those within it unchanged.
-    const QByteArray dataOnWire = reply.mid(2 + commandBytes, dataBytes);
-    if (dataBytes == data.size()) {
-        for (qsizetype i = 0; i < data.size(); ++i) {
-            const char16_t c = data.at(i).unicode();
-            FUZZ_CHECK(static_cast<unsigned char>(dataOnWire.at(i)) == (c <= 0xFF ? c : u'?'), visible(reply));
-        }
-    }
+    // The field goes out byte for byte.
+    FUZZ_CHECK(reply.mid(2 + commandBytes, dataBytes) == data.toLatin1(), visible(reply));
 
     if (withChecksum) {
         const qsizetype digitsAt = reply.size() - 1 - 8;

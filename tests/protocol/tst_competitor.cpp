@@ -27,8 +27,8 @@ private Q_SLOTS:
     void athleteEnteredInTwoCompetitions();
     void numbersWrittenWithZerosOrBlanks_data();
     void numbersWrittenWithZerosOrBlanks();
-    void namesGoOutUnchanged_data();
-    void namesGoOutUnchanged();
+    void namesOnTheWire_data();
+    void namesOnTheWire();
     void dispatcherSendsCompetitors_data();
     void dispatcherSendsCompetitors();
 
@@ -293,25 +293,35 @@ void TestCompetitor::numbersWrittenWithZerosOrBlanks()
     QCOMPARE(complaints.lines(), QStringList());
 }
 
-void TestCompetitor::namesGoOutUnchanged_data()
+void TestCompetitor::namesOnTheWire_data()
 {
     QTest::addColumn<QString>("lastName");
     QTest::addColumn<QString>("firstName");
     QTest::addColumn<QString>("team");
+    // As the reply carries them.
+    QTest::addColumn<QString>("lastNameSent");
+    QTest::addColumn<QString>("firstNameSent");
+    QTest::addColumn<QString>("teamSent");
 
     QTest::newRow("placeholders in every name")
+        << QStringLiteral("%1") << QStringLiteral("%2%6") << QStringLiteral("Club %4")
         << QStringLiteral("%1") << QStringLiteral("%2%6") << QStringLiteral("Club %4");
-    QTest::newRow("quotes and commas")
-        << QStringLiteral("O'Neil") << QStringLiteral("\"Mary\", Jr") << QStringLiteral("Team, A");
-    QTest::newRow("characters outside Latin-1 stay as they are")
-        << QStringLiteral("Łukasiewicz") << QStringLiteral("Zoë") << QStringLiteral("Δ club");
+    QTest::newRow("quotes kept, a comma would add a field")
+        << QStringLiteral("O'Neil") << QStringLiteral("\"Mary\", Jr") << QStringLiteral("Team,A")
+        << QStringLiteral("O'Neil") << QStringLiteral("\"Mary\" Jr") << QStringLiteral("Team A");
+    QTest::newRow("characters outside Latin-1 romanised, Latin-1 kept")
+        << QStringLiteral("Łukasiewicz") << QStringLiteral("Zoë") << QStringLiteral("Δ club")
+        << QStringLiteral("Lukasiewicz") << QStringLiteral("Zoë") << QStringLiteral("D club");
 }
 
-void TestCompetitor::namesGoOutUnchanged()
+void TestCompetitor::namesOnTheWire()
 {
     QFETCH(QString, lastName);
     QFETCH(QString, firstName);
     QFETCH(QString, team);
+    QFETCH(QString, lastNameSent);
+    QFETCH(QString, firstNameSent);
+    QFETCH(QString, teamSent);
 
     QSqlQuery update(TestDatabase::fixture());
     QVERIFY(update.prepare(QStringLiteral("UPDATE athletes SET lastname = ?, firstname = ? WHERE id = 1")));
@@ -323,11 +333,11 @@ void TestCompetitor::namesGoOutUnchanged()
     QVERIFY(update.exec());
 
     QCOMPARE(m_engine.competitorReply(123, QString(), false),
-             QStringLiteral("123,M,") + lastName + QLatin1Char(',') + firstName
-                 + QStringLiteral(",1990,") + team + QLatin1Char('\r'));
+             QStringLiteral("123,M,") + lastNameSent + QLatin1Char(',') + firstNameSent
+                 + QStringLiteral(",1990,") + teamSent + QLatin1Char('\r'));
     QCOMPARE(m_engine.competitorReply(123, QString(), true),
-             QStringLiteral("123,") + lastName + QLatin1Char(',') + firstName + QLatin1Char(',')
-                 + team + QStringLiteral(" (1990)\r"));
+             QStringLiteral("123,") + lastNameSent + QLatin1Char(',') + firstNameSent + QLatin1Char(',')
+                 + teamSent + QStringLiteral(" (1990)\r"));
 }
 
 void TestCompetitor::dispatcherSendsCompetitors_data()

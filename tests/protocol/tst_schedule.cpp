@@ -301,8 +301,11 @@ void TestSchedule::namesGoOutUnchangedButForDashes_data()
 
     QTest::newRow("placeholders in both names")
         << QStringLiteral("%2 %5") << QStringLiteral("%1-%3") << QStringLiteral("%2 %5 %1%3 heat 1");
-    QTest::newRow("quotes and commas")
-        << QStringLiteral("O'Brien \"Mile\"") << QStringLiteral("A, B") << QStringLiteral("O'Brien \"Mile\" A, B heat 1");
+    QTest::newRow("quotes kept, a comma would add a field")
+        << QStringLiteral("O'Brien \"Mile\"") << QStringLiteral("A, B,C")
+        << QStringLiteral("O'Brien \"Mile\" A B C heat 1");
+    QTest::newRow("names outside Latin-1 romanised, Latin-1 kept")
+        << QStringLiteral("Łódź 100m") << QStringLiteral("Финал") << QStringLiteral("Lódz 100m Final heat 1");
     QTest::newRow("round name of a dash and an asterisk counts as no name")
         << QStringLiteral("60m") << QStringLiteral("-*") << QStringLiteral("60m heat 1");
     QTest::newRow("statement text in a name")

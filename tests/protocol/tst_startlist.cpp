@@ -3,6 +3,7 @@
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -22,14 +23,16 @@ private Q_SLOTS:
     void noCompetitionChosen();
     void athleteEnteredInTwoCompetitionsListedOnceWithOwnBib();
     void relayListsItsFirstRunnerOnly();
-    void namesGoOutUnchanged_data();
-    void namesGoOutUnchanged();
+    void namesOnTheWire_data();
+    void namesOnTheWire();
     void missingValuesReadAsEmptyOrZero_data();
     void missingValuesReadAsEmptyOrZero();
     void dispatcherSendsStartLists_data();
     void dispatcherSendsStartLists();
     void framingBytesInDatabaseTextBecomeSpaces();
     void databaseGoneReadsAsNothingFound();
+    void heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns_data();
+    void heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns();
 
 private:
     FakeSelection m_selection;
@@ -225,32 +228,43 @@ void TestStartList::relayListsItsFirstRunnerOnly()
              QStringLiteral("4,1,1,0, Semi-Final heat 1\r3,301,Runner-One Ann,1994,Relay club\r"));
 }
 
-void TestStartList::namesGoOutUnchanged_data()
+void TestStartList::namesOnTheWire_data()
 {
     QTest::addColumn<QString>("lastName");
     QTest::addColumn<QString>("firstName");
     QTest::addColumn<QString>("team");
     QTest::addColumn<QString>("bib");
+    // As the reply carries them.
+    QTest::addColumn<QString>("lastNameSent");
+    QTest::addColumn<QString>("firstNameSent");
+    QTest::addColumn<QString>("teamSent");
 
     QTest::newRow("placeholders in every name")
-        << QStringLiteral("%1") << QStringLiteral("%2 %8") << QStringLiteral("Club %7") << QStringLiteral("%3");
-    QTest::newRow("quotes and commas")
+        << QStringLiteral("%1") << QStringLiteral("%2 %8") << QStringLiteral("Club %7") << QStringLiteral("%3")
+        << QStringLiteral("%1") << QStringLiteral("%2 %8") << QStringLiteral("Club %7");
+    QTest::newRow("quotes kept, a comma would add a field")
         << QStringLiteral("O'Brien") << QStringLiteral("\"Jo\", Jr") << QStringLiteral("A, B & C")
-        << QStringLiteral("12");
-    QTest::newRow("characters outside Latin-1 stay as they are")
+        << QStringLiteral("12") << QStringLiteral("O'Brien") << QStringLiteral("\"Jo\" Jr")
+        << QStringLiteral("A B & C");
+    QTest::newRow("characters outside Latin-1 romanised, Latin-1 kept")
         << QStringLiteral("Łukasiewicz") << QStringLiteral("Zoë") << QStringLiteral("Δ club")
-        << QStringLiteral("14");
+        << QStringLiteral("14") << QStringLiteral("Lukasiewicz") << QStringLiteral("Zoë")
+        << QStringLiteral("D club");
     QTest::newRow("statement text in a name")
         << QStringLiteral("x'); DROP TABLE athletes; --") << QStringLiteral("?") << QStringLiteral("$1")
-        << QStringLiteral("16");
+        << QStringLiteral("16") << QStringLiteral("x'); DROP TABLE athletes; --") << QStringLiteral("?")
+        << QStringLiteral("$1");
 }
 
-void TestStartList::namesGoOutUnchanged()
+void TestStartList::namesOnTheWire()
 {
     QFETCH(QString, lastName);
     QFETCH(QString, firstName);
     QFETCH(QString, team);
     QFETCH(QString, bib);
+    QFETCH(QString, lastNameSent);
+    QFETCH(QString, firstNameSent);
+    QFETCH(QString, teamSent);
 
     QSqlQuery update(TestDatabase::fixture());
     QVERIFY(update.prepare(QStringLiteral("UPDATE athletes SET lastname = ?, firstname = ? WHERE id = 1")));
@@ -265,11 +279,11 @@ void TestStartList::namesGoOutUnchanged()
     QVERIFY(update.exec());
 
     QCOMPARE(m_engine.startListReply(3, 1, 2, 7, false),
-             QStringLiteral("3,1,2,7, Final heat 2\r4,") + bib + QLatin1Char(',') + lastName
-                 + QLatin1Char(' ') + firstName + QStringLiteral(",1990,") + team + QLatin1Char('\r'));
+             QStringLiteral("3,1,2,7, Final heat 2\r4,") + bib + QLatin1Char(',') + lastNameSent
+                 + QLatin1Char(' ') + firstNameSent + QStringLiteral(",1990,") + teamSent + QLatin1Char('\r'));
     QCOMPARE(m_engine.startListReply(3, 1, 2, 0, true),
-             QStringLiteral("3,1,2,100m Final heat 2\r,") + bib + QStringLiteral(",4,") + lastName
-                 + QLatin1Char(',') + firstName + QLatin1Char(',') + team
+             QStringLiteral("3,1,2,100m Final heat 2\r,") + bib + QStringLiteral(",4,") + lastNameSent
+                 + QLatin1Char(',') + firstNameSent + QLatin1Char(',') + teamSent
                  + QStringLiteral(" (1990),5512\r"));
 }
 
@@ -405,6 +419,62 @@ void TestStartList::databaseGoneReadsAsNothingFound()
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(m_engine.startListReply(3, 1, 2, 7, false),
                               QStringLiteral("3,1,2,7, Final heat 2\r4,123,L F,1990,T\r"), 30000);
+}
+
+void TestStartList::heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("warning");
+
+    const QString twoHeats = QStringLiteral("2 heats match (ids 30, 40); heat 30 is used");
+    QTest::newRow("SLM: the start list of the heat of the lowest ids")
+        << requestPacket("SLM", "3,1,2,7,") << QByteArray("3,1,2,7, Final heat 2\r4,123,L F,1990,T\r")
+        << QStringLiteral("Start list 3/1/2: ") + twoHeats;
+    QTest::newRow("SRQ naming the heat")
+        << requestPacket("SRQ", "3,1,2,x") << QByteArray("3,1,2,100m Final heat 2\r,123,4,L,F,T (1990),5512\r")
+        << QStringLiteral("Start list 3/1/2: ") + twoHeats;
+    QTest::newRow("NXE: the notice names the heat of the lowest ids")
+        << requestPacket("NXE", "3,1,2") << QByteArray() << QStringLiteral("Next event 3/1/2: ") + twoHeats;
+}
+
+// A database edited by hand: a second event 3 of the competition with a
+// round 1 and a heat 2 of its own, entered after the first.
+void TestStartList::heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, warning);
+
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO events (id, competition, seqno, name, type) VALUES (14, 1, 3, '100m again', 1);"
+        "INSERT INTO rounds (id, event, seqno, name) VALUES (27, 14, 1, 'Final');"
+        "INSERT INTO heats (id, round, seqno) VALUES (40, 27, 2);"
+        "INSERT INTO participations (id, heat, laneorder) VALUES (5515, 40, 6);"
+        "INSERT INTO participants (participation, competitor, seqno) VALUES (5515, 105, 1);")));
+
+    QSignalSpy outcomes(&m_engine, &HytekEngine::commandOutcome);
+    QStringList logged;
+    QList<QByteArray> replies;
+    {
+        LogCapture protocolLog("velmora.protocol");
+        replies = repliesTo(m_engine, request);
+        logged = protocolLog.lines();
+    }
+    if (data.isEmpty()) {
+        QCOMPARE(replies, QList<QByteArray>());
+        QCOMPARE(TestDatabase::rows(QStringLiteral("SELECT data FROM whatishappening")),
+                 QStringList{QStringLiteral("30;hytek emulator")});
+    } else {
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replyData(replies.first()), data);
+    }
+    QVERIFY2(logged.contains(warning), qPrintable(logged.join(QLatin1Char('\n'))));
+    const auto warned = std::find_if(outcomes.cbegin(), outcomes.cend(), [&](const QList<QVariant> &outcome) {
+        return outcome.at(0).toString() == warning
+            && outcome.at(1).value<ActivitySeverity>() == ActivitySeverity::Warning;
+    });
+    QVERIFY2(warned != outcomes.cend(), qPrintable(warning));
 }
 
 QTEST_GUILESS_MAIN(TestStartList)
