@@ -29,5 +29,6 @@ function(velmora_add_test name)
     add_test(NAME ${name} COMMAND ${command} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
+        FIXTURES_REQUIRED velmora_user_folders
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.data")
 endfunction()

@@ -21,7 +21,7 @@ cmake --build "$build" -j "$(nproc)" --target velmora-hytek discovery-responder 
 
 picture="$build/demo-window.png"
 rm -f "$picture"
-"$root/scripts/with-private-net.sh" "$root/scripts/with-test-db.sh" --demo \
+"$root/scripts/with-private-net.sh" "$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
   "$root/scripts/demo-session.sh" "$build" "$root/scripts/sessions/morning.txt" "$picture"
 echo
 echo "demo finished: every exchange answered as expected"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command with empty settings and data folders of its own (XDG_CONFIG_HOME,
-# XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME), removed afterwards, so a
-# remembered competition or a log file of one run never reaches another.
+# Runs a command with a home, settings, data, state and cache folders of its
+# own (HOME and XDG_*), removed afterwards, so a remembered competition, a
+# results journal or a log file of one run never reaches another, nor the
+# folders of the user who runs it. The variables systemd gives a service are
+# removed too: the command must not take itself for one.
 #   scripts/with-fresh-home.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -9,9 +11,13 @@ set -euo pipefail
 
 home=$(mktemp -d /tmp/velmora-home.XXXXXX)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/config" "$home/data" "$home/state" "$home/cache"
-export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-       XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache"
+mkdir -p "$home/home" "$home/config" "$home/data" "$home/state" "$home/cache" "$home/runtime"
+chmod 0700 "$home/runtime"
+export HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+       XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+unset INVOCATION_ID JOURNAL_STREAM NOTIFY_SOCKET WATCHDOG_PID WATCHDOG_USEC LISTEN_PID LISTEN_FDS \
+      LISTEN_FDNAMES CREDENTIALS_DIRECTORY STATE_DIRECTORY RUNTIME_DIRECTORY CACHE_DIRECTORY \
+      LOGS_DIRECTORY CONFIGURATION_DIRECTORY
 set +e
 "$@"
 rc=$?

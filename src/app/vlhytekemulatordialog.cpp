@@ -45,7 +45,6 @@ VLHytekEmulatorDialog::VLHytekEmulatorDialog(QWidget *parent, const QStringList 
     attachActivity();
 
     connectPortReports();
-    databaseConnection = DatabaseConnection::instance();
     makeConnections();
 
     attachServerList();
@@ -283,8 +282,8 @@ void VLHytekEmulatorDialog::showCompetitions(const QMap<int, QString> &competiti
 
 QString VLHytekEmulatorDialog::currentDatabaseKey() const
 {
-    return RememberedChoice::databaseKey(databaseConnection->hostName(), databaseConnection->port(),
-                                         databaseConnection->databaseName());
+    const DatabaseSettings chosen = m_bridge->databaseSettings();
+    return RememberedChoice::databaseKey(chosen.hostName, chosen.port, chosen.databaseName);
 }
 
 void VLHytekEmulatorDialog::setWindowPicturePath(const QString &path)
@@ -400,7 +399,7 @@ void VLHytekEmulatorDialog::useNamedServers(const QList<NamedServer> &servers)
 
 void VLHytekEmulatorDialog::onServerChanged(int index)
 {
-    if (!databaseConnection || serverRowsShifting || index < 0)
+    if (!m_bridge || serverRowsShifting || index < 0)
         return;
     if (const std::optional<NamedServer> named = m_bridge->serversModel()->namedServerAt(index)) {
         m_bridge->chooseNamedServer(*named);

@@ -138,7 +138,6 @@ private:
     CompetitionsListModel competitionsModel;
     SessionsListModel sessionsModel;
     Bridge *m_bridge = nullptr;                // child; serial line, engine, discovery, server table
-    DatabaseConnection *databaseConnection = nullptr; // not owned
     QAction *restoreAction = nullptr;
     QAction *quitAction = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;

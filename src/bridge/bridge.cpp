@@ -59,8 +59,9 @@ void moveToOwnThread(QObject *worker, QThread &thread, const QString &name)
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
 }
 
-// Waits on one thread: requests still queued are dropped with its loop; the
-// attempt or statement under way ends within the connection's time-outs.
+// Waits on one thread: requests still queued fail at once on the abandoned
+// connection or are dropped with its loop; the attempt under way ends within
+// the connection time-out, a statement under way is cancelled.
 void endThread(QThread &thread)
 {
     thread.quit();
@@ -112,6 +113,11 @@ void Bridge::stopWorkers()
     m_engineWorker->disconnect(&m_activity);
     m_catalogWorker->disconnect(this);
     m_catalogWorker->disconnect(&m_activity);
+    // Neither waits out a server that does not answer: what is under way is
+    // cancelled, nothing new begins (results wait in the journal), and each
+    // thread closes its connection as its worker is deleted there.
+    m_engineWorker->abandonDatabase();
+    m_catalogWorker->abandonDatabase();
     // Both at once: the two waits overlap instead of adding up.
     m_engineThread.quit();
     m_catalogThread.quit();
@@ -292,11 +298,13 @@ void Bridge::chooseServerSettings(const DatabaseSettings &settings, const QStrin
         : displayName;
     m_activity.onServerChosen(serverName);
     // The settings are in place at once; connecting waits on the workers.
-    DatabaseConnection::instance()->setSettings(settings);
+    m_databaseSettings = settings;
     QMetaObject::invokeMethod(m_engineWorker, [worker = m_engineWorker, settings, serverName] {
         worker->useServer(settings, serverName);
     }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(m_catalogWorker, &CatalogWorker::useServer, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_catalogWorker, [worker = m_catalogWorker, settings] {
+        worker->useServer(settings);
+    }, Qt::QueuedConnection);
     // Results that waited for a database may go in now.
     QMetaObject::invokeMethod(m_engineWorker->engine(), &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
     loadCompetitions();

@@ -26,7 +26,7 @@ class ServerDiscovery;
 // what was chosen and hears what happened.
 //
 // The engine with its own connection runs on a worker thread, the loading of
-// the competition lists on another; the serial line stays on the thread that
+// the competition lists with another connection on another; the serial line stays on the thread that
 // made the bridge and talks to the engine by queued signals. So neither the
 // front end's thread nor the framing of the line ever waits on the database,
 // and requests never wait for the lists. Requests that need no database are
@@ -42,7 +42,9 @@ class Bridge final : public QObject
 public:
     explicit Bridge(QObject *parent = nullptr);
     // Closes the serial line, then ends the worker threads and waits for
-    // them: at most for the connection attempt or statement under way.
+    // them, each closing its connection: at most for a connection attempt
+    // under way (DatabaseConnection::kLongestExitWaitMs); a statement under
+    // way is cancelled.
     ~Bridge() override;
 
     // --- Serial line
@@ -73,6 +75,9 @@ public:
     // A server named on the command line, with its own login and database.
     void chooseNamedServer(const NamedServer &server);
     bool isServerChosen() const { return m_serverChosen; }
+    // Where the connections of both workers go since the last choice (the
+    // defaults before any).
+    DatabaseSettings databaseSettings() const { return m_databaseSettings; }
 
     // --- Competition and session lists, delivered by signals.
     void loadCompetitions();
@@ -138,6 +143,7 @@ private:
     QMap<quint32, QString> m_serverTable;
     ServersListModel m_serversModel;
     bool m_serverChosen = false;
+    DatabaseSettings m_databaseSettings;
 
     SerialComThread *m_serial = nullptr;    // child; lives on this thread
     QString m_portName;

@@ -10,19 +10,19 @@
 
 namespace {
 
-// Each engine registers a connection of its own: two bridges in one process
+// Each worker registers a connection of its own: two bridges in one process
 // (tests) must not share one.
-QString freshConnectionName()
+QString freshConnectionName(const QString &purpose)
 {
     static QAtomicInteger<int> counter;
-    return QStringLiteral("velmora-engine-%1").arg(QString::number(counter.fetchAndAddRelaxed(1) + 1));
+    return QStringLiteral("velmora-%1-%2").arg(purpose, QString::number(counter.fetchAndAddRelaxed(1) + 1));
 }
 
 } // namespace
 
 EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *parent)
     : QObject(parent)
-    , m_connection(freshConnectionName())
+    , m_connection(freshConnectionName(QStringLiteral("engine")))
     , m_engine(selection, &m_connection, this)
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
@@ -60,28 +60,25 @@ void EngineWorker::useServer(const DatabaseSettings &settings, const QString &di
 
 CatalogWorker::CatalogWorker(QObject *parent)
     : QObject(parent)
+    , m_connection(freshConnectionName(QStringLiteral("lists")))
 {
-    DatabaseConnection::instance()->setReachabilityListener(
-        [this](bool reachable) { Q_EMIT databaseReachable(reachable); });
+    m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
 }
 
-// The process-wide connection outlives the worker.
-CatalogWorker::~CatalogWorker()
+// As for the engine: opened by the next load, not here.
+void CatalogWorker::useServer(const DatabaseSettings &settings)
 {
-    DatabaseConnection::instance()->setReachabilityListener({});
-}
-
-void CatalogWorker::useServer()
-{
-    DatabaseConnection::instance()->reset();
+    m_connection.setSettings(settings);
+    m_connection.reset();
 }
 
 void CatalogWorker::loadCompetitions()
 {
-    Q_EMIT competitionsLoaded(CompetitionCatalog::loadCompetitions());
+    Q_EMIT competitionsLoaded(CompetitionCatalog::loadCompetitions(m_connection));
 }
 
 void CatalogWorker::loadSessions(int competitionId, const QString &allSessionsText)
 {
-    Q_EMIT sessionsLoaded(competitionId, CompetitionCatalog::loadSessions(competitionId, allSessionsText));
+    Q_EMIT sessionsLoaded(competitionId,
+                          CompetitionCatalog::loadSessions(m_connection, competitionId, allSessionsText));
 }

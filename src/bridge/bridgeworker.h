@@ -25,6 +25,8 @@ public:
 
     // The next request connects afresh to the server of these settings.
     void useServer(const DatabaseSettings &settings, const QString &displayName = {});
+    // The program ends: see DatabaseConnection::abandon(); from any thread.
+    void abandonDatabase() { m_connection.abandon(); }
 
     // Handles one request; its replies leave as replies() with its stamp. A
     // request that only reads and is already past its reply deadline is not
@@ -44,9 +46,10 @@ private:
     RequestStamp m_stamp;   // of the request being handled
 };
 
-// Loads the competition and session lists through the process-wide
-// connection, on a thread of its own, so that neither the front end nor the
-// requests of the timing system wait for the lists.
+// Loads the competition and session lists through a connection of its own,
+// on a thread of its own, so that neither the front end nor the requests of
+// the timing system wait for the lists. Lives on that thread from just after
+// its construction until it is deleted there, which closes the connection.
 class CatalogWorker final : public QObject
 {
     Q_OBJECT
@@ -54,16 +57,20 @@ class CatalogWorker final : public QObject
 
 public:
     explicit CatalogWorker(QObject *parent = nullptr);
-    ~CatalogWorker() override;
 
-    // The next load connects afresh, with the settings the chooser stored.
-    void useServer();
+    // The next load connects afresh to the server of these settings.
+    void useServer(const DatabaseSettings &settings);
     void loadCompetitions();
     void loadSessions(int competitionId, const QString &allSessionsText);
+    // The program ends: see DatabaseConnection::abandon(); from any thread.
+    void abandonDatabase() { m_connection.abandon(); }
 
 Q_SIGNALS:
     void competitionsLoaded(const QMap<int, QString> &competitions);
     void sessionsLoaded(int competitionId, const QMap<int, QString> &sessions);
     // The lists' connection opened after a failure, or failed after a success.
     void databaseReachable(bool reachable);
+
+private:
+    DatabaseConnection m_connection;
 };

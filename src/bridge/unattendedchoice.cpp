@@ -1,7 +1,6 @@
 #include "unattendedchoice.h"
 
 #include "bridge.h"
-#include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
 #include "logging.h"
 
@@ -159,6 +158,6 @@ void UnattendedChoice::use(int competitionId, int sessionId)
 
 QString UnattendedChoice::databaseKey() const
 {
-    const DatabaseConnection *db = DatabaseConnection::instance();
-    return RememberedChoice::databaseKey(db->hostName(), db->port(), db->databaseName());
+    const DatabaseSettings chosen = m_bridge->databaseSettings();
+    return RememberedChoice::databaseKey(chosen.hostName, chosen.port, chosen.databaseName);
 }

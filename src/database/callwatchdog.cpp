@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 CallWatchdog::CallWatchdog(const QString &connectionName, std::chrono::milliseconds cancelAfter,
                            std::chrono::milliseconds dropAfter)
     : m_connectionName(connectionName)
@@ -72,37 +74,78 @@ bool CallWatchdog::end()
     return cut;
 }
 
+void CallWatchdog::hurry(std::chrono::milliseconds cancelAfter, std::chrono::milliseconds dropAfter)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_hurried)
+            return;
+        m_hurried = true;
+        m_hurriedSince = Clock::now();
+        m_hurriedCancelAfter = cancelAfter;
+        m_hurriedDropAfter = dropAfter;
+    }
+    m_changed.notify_all();
+}
+
+CallWatchdog::Clock::time_point CallWatchdog::cancelTime() const
+{
+    const Clock::time_point usual = m_callStart + m_cancelAfter;
+    if (!m_hurried)
+        return usual;
+    return std::min(usual, std::max(m_callStart, m_hurriedSince) + m_hurriedCancelAfter);
+}
+
+CallWatchdog::Clock::time_point CallWatchdog::cutTime() const
+{
+    const Clock::time_point usual = m_cancelSent + m_dropAfter;
+    if (!m_hurried)
+        return usual;
+    return std::min(usual, std::max(m_cancelSent, m_hurriedSince) + m_hurriedDropAfter);
+}
+
+// Each turn looks at the call under way afresh: a call that ended, a new
+// call or hurry() changes what is due.
 void CallWatchdog::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    quint64 seenThrough = 0;
     while (!m_stopping) {
-        if (!m_inCall || m_callNumber == seenThrough) {
+        const quint64 call = m_callNumber;
+        if (!m_inCall || !m_connection || m_cutCall == call) {
             m_changed.wait(lock);
             continue;
         }
-        const quint64 call = m_callNumber;
-        seenThrough = call;
-        if (!m_connection)
+        if (m_cancelledCall != call) {
+            if (waitForChange(lock, call, cancelTime()))
+                continue;
+            qCWarning(lcDatabase).nospace()
+                << "no answer from the server for "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_callStart).count()
+                << " ms on " << m_connectionName
+                << (m_hurried ? ": the program ends, asking the server to cancel the statement"
+                              : ": asking it to cancel the statement");
+            sendCancelRequest();
+            m_cancelledCall = call;
+            m_cancelSent = Clock::now();
             continue;
-        const Clock::time_point cancelAt = m_callStart + m_cancelAfter;
-        if (waitUntilCallEnds(lock, call, cancelAt))
+        }
+        if (waitForChange(lock, call, cutTime()))
             continue;
-        qCWarning(lcDatabase).nospace() << "no answer from the server for " << m_cancelAfter.count()
-                                        << " ms on " << m_connectionName << ": asking it to cancel the statement";
-        sendCancelRequest();
-        if (waitUntilCallEnds(lock, call, cancelAt + m_dropAfter))
-            continue;
-        qCWarning(lcDatabase).nospace() << "still no answer " << m_dropAfter.count() << " ms after the cancel request on "
-                                        << m_connectionName << ": connection dropped";
+        qCWarning(lcDatabase).nospace()
+            << "still no answer "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_cancelSent).count()
+            << " ms after the cancel request on " << m_connectionName << ": connection dropped";
         cutConnection();
+        m_cutCall = call;
     }
 }
 
-bool CallWatchdog::waitUntilCallEnds(std::unique_lock<std::mutex> &lock, quint64 call, Clock::time_point until)
+bool CallWatchdog::waitForChange(std::unique_lock<std::mutex> &lock, quint64 call, Clock::time_point until)
 {
-    return m_changed.wait_until(lock, until,
-                                [this, call] { return m_stopping || !m_inCall || m_callNumber != call; });
+    const bool hurried = m_hurried;
+    return m_changed.wait_until(lock, until, [this, call, hurried] {
+        return m_stopping || !m_inCall || m_callNumber != call || m_hurried != hurried;
+    });
 }
 
 // Sent from a thread of its own: PQcancel waits until the server has taken

@@ -45,12 +45,23 @@ public:
     void begin();
     bool end();
 
+    // The program is ending (any thread): the call under way, and any call
+    // begun from now on, is cancelled once it has had cancelAfter since the
+    // later of its start and this, and cut dropAfter after the cancel request,
+    // instead of after the usual, much longer times.
+    void hurry(std::chrono::milliseconds cancelAfter, std::chrono::milliseconds dropAfter);
+
 private:
     using Clock = std::chrono::steady_clock;
 
     void run();
-    // Both with the lock held, for the call numbered `call`.
-    bool waitUntilCallEnds(std::unique_lock<std::mutex> &lock, quint64 call, Clock::time_point until);
+    // With the lock held: when the call under way is due to be cancelled, and
+    // when to be cut once the cancel request went out.
+    Clock::time_point cancelTime() const;
+    Clock::time_point cutTime() const;
+    // With the lock held, for the call numbered `call`: false once `until`
+    // has passed with the call still under way and nothing else changed.
+    bool waitForChange(std::unique_lock<std::mutex> &lock, quint64 call, Clock::time_point until);
     void sendCancelRequest();
     void cutConnection();
     void startThread();
@@ -68,7 +79,15 @@ private:
     bool m_inCall = false;
     quint64 m_callNumber = 0;
     Clock::time_point m_callStart;
+    quint64 m_cancelledCall = 0;                // the last call a cancel request went out for
+    Clock::time_point m_cancelSent;
+    quint64 m_cutCall = 0;                      // the last call whose connection was cut
     bool m_cut = false;                         // during the current call
+    // Set once by hurry(): the shorter times, counted from then at the earliest.
+    bool m_hurried = false;
+    Clock::time_point m_hurriedSince;
+    std::chrono::milliseconds m_hurriedCancelAfter{0};
+    std::chrono::milliseconds m_hurriedDropAfter{0};
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -1,6 +1,5 @@
 #include "competitioncatalog.h"
 
-#include "databaseconnection.h"
 
 namespace CompetitionCatalog {
 
@@ -16,23 +15,23 @@ void addIdTextRows(const StatementResult &result, QMap<int, QString> &entries)
 
 } // namespace
 
-QMap<int, QString> loadCompetitions()
+QMap<int, QString> loadCompetitions(StatementRunner &runner)
 {
     QMap<int, QString> competitions;
-    addIdTextRows(DatabaseConnection::instance()->run(QStringLiteral(
+    addIdTextRows(runner.run(QStringLiteral(
                       "SELECT competitions.id, competitions.name FROM competitions "
                       "ORDER BY competitions.startdate DESC")),
                   competitions);
     return competitions;
 }
 
-QMap<int, QString> loadSessions(int competitionId, const QString &allSessionsText)
+QMap<int, QString> loadSessions(StatementRunner &runner, int competitionId, const QString &allSessionsText)
 {
     QMap<int, QString> sessions;
     if (competitionId < 1)
         return sessions;
     sessions.insert(0, allSessionsText);
-    addIdTextRows(DatabaseConnection::instance()->run(
+    addIdTextRows(runner.run(
                       QStringLiteral("SELECT sessions.id, sessions.name FROM sessions "
                                      "WHERE sessions.competition = ? ORDER BY sessions.date ASC"),
                       {competitionId}),

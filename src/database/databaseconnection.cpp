@@ -49,6 +49,12 @@ DatabaseConnection::~DatabaseConnection()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+void DatabaseConnection::abandon()
+{
+    m_abandoned.storeRelease(true);
+    m_watchdog.hurry(std::chrono::milliseconds(kExitCancelAfterMs), std::chrono::milliseconds(kExitDropAfterMs));
+}
+
 void DatabaseConnection::setSettings(const DatabaseSettings &settings)
 {
     const QMutexLocker locker(&m_settingsMutex);
@@ -143,6 +149,8 @@ void DatabaseConnection::giveUpCutConnection()
 void DatabaseConnection::open()
 {
     closeHandle();
+    if (isAbandoned())
+        return;
 
     // Let go of the old registration before making the new one; replacing it
     // while this handle still refers to it leaves Qt warning about dead queries.
@@ -164,7 +172,12 @@ void DatabaseConnection::open()
                  QString::number(kKeepAliveIdleSeconds), QString::number(kKeepAliveIntervalSeconds),
                  QString::number(kKeepAliveProbes)));
     // The attempt itself is bounded by connect_timeout, not by the watchdog.
-    if (m_database.open()) {
+    if (m_database.open() && isAbandoned()) {
+        // Made while the program ended: nobody will use it.
+        m_database.close();
+        return;
+    }
+    if (m_database.isOpen()) {
         PGconn *const connection = libpqConnection(m_database);
         if (!connection)
             qCWarning(lcDatabase) << "no libpq handle under" << m_connectionName << "- a hung server is not noticed";
@@ -293,6 +306,10 @@ StatementResult DatabaseConnection::run(const QString &sql, const QVariantList &
                                        AfterLostConnection afterLost)
 {
     StatementResult result;
+    if (isAbandoned()) {
+        result.failure = StatementFailure::NotCompleted;
+        return result;
+    }
     if (!ensureOpen()) {
         result.failure = StatementFailure::NotCompleted;
         return result;
@@ -323,6 +340,8 @@ bool DatabaseConnection::ensureOpen()
 {
     if (m_database.isOpen())
         return true;
+    if (isAbandoned())
+        return false;
     if (m_sinceFailedOpen.isValid() && !m_sinceFailedOpen.hasExpired(kReopenPauseMs))
         return false;
     open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -38,14 +39,27 @@ struct DatabaseSettings
 class DatabaseConnection final : public StatementRunner
 {
 public:
-    // The process-wide connection (Qt's default connection name), for the
-    // competition and session lists and the tests' fixtures.
+    // A process-wide connection (Qt's default connection name) for tests
+    // that run statements on their own thread. The program does not use it:
+    // it would outlive every thread and never be closed.
     static DatabaseConnection *instance();
 
     // A connection of its own, registered under connectionName, for a thread
-    // of its own. Opens nothing yet; the registration goes with it.
+    // of its own. Opens nothing yet; the registration is made by the first
+    // open, on the thread that uses the connection, and removed with it.
     explicit DatabaseConnection(const QString &connectionName);
+    // Closes the connection; on the thread that opened it.
     ~DatabaseConnection() override;
+
+    // The program is ending; callable from any thread. From now on no
+    // connection attempt and no statement begins (run() fails at once as not
+    // completed, so results wait in the journal), and the call under way is
+    // cancelled kExitCancelAfterMs from now and its connection cut
+    // kExitDropAfterMs after that, so the connection's thread is free to close
+    // it within moments. A connection attempt under way ends by its own
+    // time-out (kConnectTimeoutSeconds) and is then closed at once.
+    void abandon();
+    bool isAbandoned() const { return m_abandoned.loadAcquire(); }
 
     // Makes a fresh connection from the current settings.
     void open();
@@ -124,6 +138,15 @@ public:
     // cut and the call fails.
     static constexpr int kCallDeadlineMs = kStatementTimeoutMs + 2000;
     static constexpr int kDropAfterCancelMs = 3000;
+    // When the program ends: a call under way gets this long to finish (a
+    // COMMIT on its way), then is cancelled, and is cut this much later when
+    // the server does not even take the cancel request.
+    static constexpr int kExitCancelAfterMs = 500;
+    static constexpr int kExitDropAfterMs = 1000;
+    // The longest an ending program waits on one connection: the attempt
+    // under way, or the call under way and its cut.
+    static constexpr int kLongestExitWaitMs =
+        qMax(kConnectTimeoutSeconds * 1000, kExitCancelAfterMs + kExitDropAfterMs);
 
 private:
     Q_DISABLE_COPY_MOVE(DatabaseConnection)
@@ -181,6 +204,7 @@ private:
     std::optional<bool> m_reportedReachable;
 
     CallWatchdog m_watchdog;
+    QAtomicInteger<bool> m_abandoned = false;
     int m_callDepth = 0;        // ServerCalls alive
     bool m_callCut = false;     // the watchdog cut the connection during the last call
 };

@@ -2,6 +2,7 @@
 // pseudo-terminal), real discovery socket (loopback of a private network) and
 // real tray objects.
 
+#include "bridge/bridge.h"
 #include "buildinfo.h"
 #include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
@@ -737,8 +738,6 @@ void TestVLHytekEmulatorDialog::commandLinePortsComeFirstInTheList()
 
 void TestVLHytekEmulatorDialog::answeringServerIsListedAndChosen()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
-    connection->setDatabaseName(QStringLiteral("left over from before"));
     auto dialog = makeDialog();
     auto *servers = widget<QComboBox>(*dialog, "cmbServers");
     QCOMPARE(servers->count(), 0);
@@ -751,12 +750,13 @@ void TestVLHytekEmulatorDialog::answeringServerIsListedAndChosen()
     QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 5000);
     QCOMPARE(servers->currentIndex(), 0);
     QCOMPARE(servers->currentText(), QStringLiteral("Stadium database"));
-    // The connection now points at the sender with the login of its answer.
-    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.7"));
-    QCOMPARE(connection->userName(), QStringLiteral("official"));
-    QCOMPARE(connection->password(), QStringLiteral("s3cret"));
-    QCOMPARE(connection->port(), closedPort());
-    QCOMPARE(connection->databaseName(), QStringLiteral("velmora"));
+    // The connections now point at the sender with the login of its answer.
+    const DatabaseSettings chosen = dialog->bridge()->databaseSettings();
+    QCOMPARE(chosen.hostName, QStringLiteral("127.0.0.7"));
+    QCOMPARE(chosen.userName, QStringLiteral("official"));
+    QCOMPARE(chosen.password, QStringLiteral("s3cret"));
+    QCOMPARE(chosen.port, closedPort());
+    QCOMPARE(chosen.databaseName, QStringLiteral("velmora"));
     // Nothing listens on that port: the competition lists stay empty and off.
     QVERIFY(!widget<QWidget>(*dialog, "cmbCompetitions")->isEnabled());
     QVERIFY(!widget<QWidget>(*dialog, "cmbSessions")->isEnabled());
@@ -771,18 +771,17 @@ void TestVLHytekEmulatorDialog::answeringServerIsListedAndChosen()
 
 void TestVLHytekEmulatorDialog::lowerAddressIsListedAboveWithoutANewConnection()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
     auto dialog = makeDialog();
     auto *servers = widget<QComboBox>(*dialog, "cmbServers");
+    QSignalSpy choices(dialog->bridge(), &Bridge::serverChosen);
 
     QUdpSocket first;
     QVERIFY(first.bind(QHostAddress(QStringLiteral("127.0.0.20")), 0));
     QVERIFY(first.writeDatagram(serverAnswer(QStringLiteral("Main stand"), closedPort()),
                                 QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 5000);
-    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.20"));
-    // Any new server choice would set the name back to "velmora".
-    connection->setDatabaseName(QStringLiteral("untouched"));
+    QCOMPARE(dialog->bridge()->databaseSettings().hostName, QStringLiteral("127.0.0.20"));
+    QCOMPARE(choices.count(), 1);
 
     QUdpSocket second;
     QVERIFY(second.bind(QHostAddress(QStringLiteral("127.0.0.5")), 0));
@@ -792,14 +791,16 @@ void TestVLHytekEmulatorDialog::lowerAddressIsListedAboveWithoutANewConnection()
     QCOMPARE(servers->itemText(0), QStringLiteral("Finish tower"));
     QCOMPARE(servers->itemText(1), QStringLiteral("Main stand"));
     QCOMPARE(servers->currentText(), QStringLiteral("Main stand"));
-    QCOMPARE(connection->databaseName(), QStringLiteral("untouched"));
-    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.20"));
+    QCOMPARE(choices.count(), 1);
+    QCOMPARE(dialog->bridge()->databaseSettings().hostName, QStringLiteral("127.0.0.20"));
 
     // The operator's choice connects to the chosen server.
     servers->setCurrentIndex(0);
-    QCOMPARE(connection->hostName(), QStringLiteral("127.0.0.5"));
-    QCOMPARE(connection->port(), closedPort() + 1);
-    QCOMPARE(connection->databaseName(), QStringLiteral("velmora"));
+    QCOMPARE(choices.count(), 2);
+    const DatabaseSettings chosen = dialog->bridge()->databaseSettings();
+    QCOMPARE(chosen.hostName, QStringLiteral("127.0.0.5"));
+    QCOMPARE(chosen.port, closedPort() + 1);
+    QCOMPARE(chosen.databaseName, QStringLiteral("velmora"));
 }
 
 void TestVLHytekEmulatorDialog::longServerNameDoesNotWidenTheWindow()

@@ -2,7 +2,6 @@
 // PostgreSQL cluster that a loopback discovery answer points the window at.
 
 #include "bridgesettle.h"
-#include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
 #include "testdatabase.h"
 #include "vlhytekemulatordialog.h"
@@ -27,10 +26,23 @@ QStringList itemsOf(const QComboBox *box)
     return items;
 }
 
-// The server process that serves the program's connection now.
-int backendPid()
+// The server processes that serve the window's connections now: every client
+// of the login but this test's fixture connection. Asked through the fixture,
+// on this thread: the window's connections belong to its worker threads.
+QStringList programBackends()
 {
-    return DatabaseConnection::instance()->run(QStringLiteral("SELECT pg_backend_pid()")).value(0, 0).toInt();
+    return TestDatabase::rows(QStringLiteral(
+        "SELECT pid FROM pg_stat_activity WHERE usename = 'test' AND backend_type = 'client backend' "
+        "AND pid <> pg_backend_pid() ORDER BY pid"));
+}
+
+bool noneInCommon(const QStringList &first, const QStringList &second)
+{
+    for (const QString &entry : first) {
+        if (second.contains(entry))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -84,8 +96,8 @@ void TestWindowCompetitionLists::initTestCase()
     QVERIFY(server.writeDatagram(discoveryAnswer(payload, 0), QHostAddress::LocalHost,
                                  kDiscoveryAnswerPort) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(box("cmbServers")->count(), 1, 5000);
-    QCOMPARE(DatabaseConnection::instance()->hostName(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(DatabaseConnection::instance()->port(), TestDatabase::port());
+    QCOMPARE(m_dialog->bridge()->databaseSettings().hostName, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_dialog->bridge()->databaseSettings().port, TestDatabase::port());
 }
 
 void TestWindowCompetitionLists::init()
@@ -194,8 +206,8 @@ void TestWindowCompetitionLists::choosingTheSameServerAgainReconnectsAndReloads(
     settle();
     sessionBox->setCurrentIndex(1);
     QCOMPARE(m_dialog->currentSessionId(), 90);
-    const int backendBefore = backendPid();
-    QVERIFY(backendBefore > 0);
+    const QStringList backendsBefore = programBackends();
+    QVERIFY(!backendsBefore.isEmpty());
 
     // Added after the lists were filled: shown only after a new server choice.
     QVERIFY(TestDatabase::exec(QStringLiteral(
@@ -203,7 +215,9 @@ void TestWindowCompetitionLists::choosingTheSameServerAgainReconnectsAndReloads(
     QCOMPARE(competitionBox->count(), 2);
 
     QVERIFY(chooseServerAgain());
-    QVERIFY(backendPid() != backendBefore);
+    // Each old server process ends a moment after its client closed.
+    QTRY_VERIFY_WITH_TIMEOUT(!programBackends().isEmpty() && noneInCommon(programBackends(), backendsBefore),
+                             10000);
     QCOMPARE(itemsOf(competitionBox), QStringList({QStringLiteral("Clubkampioenschappen"),
                                                    QStringLiteral("Open"), QStringLiteral("Indoor")}));
     // The earlier choice on this database is chosen again; within the same

@@ -282,7 +282,7 @@ void TestBridge::unattendedChoice()
     QTRY_COMPARE_WITH_TIMEOUT(bridge.serverTable().size(), 2, 5000);
     QTest::qWait(100);
     QCOMPARE(chosen.count(), 1);
-    QCOMPARE(DatabaseConnection::instance()->port(), TestDatabase::port());
+    QCOMPARE(bridge.databaseSettings().port, TestDatabase::port());
 }
 
 // Requests that need the database wait for the connection attempt to time

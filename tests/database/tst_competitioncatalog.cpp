@@ -8,6 +8,16 @@
 
 using IdTextMap = QMap<int, QString>;
 
+namespace {
+
+// The connection the lists are read through: the test's own, on its thread.
+DatabaseConnection &lists()
+{
+    return *DatabaseConnection::instance();
+}
+
+} // namespace
+
 // What the competition and session boxes are filled with, read from a real
 // database.
 class TestCompetitionCatalog final : public QObject
@@ -54,7 +64,7 @@ void TestCompetitionCatalog::competitionsListByIdWhateverTheDateOrder()
         "(5, 'Indoor 2024', '2024-02-03'), "
         "(7, 'Velmora Open 2026', '2026-06-13')")));
 
-    const IdTextMap competitions = CompetitionCatalog::loadCompetitions();
+    const IdTextMap competitions = CompetitionCatalog::loadCompetitions(lists());
     QCOMPARE(competitions, (IdTextMap{{3, QStringLiteral("Velmora Open 2025")},
                                       {5, QStringLiteral("Indoor 2024")},
                                       {7, QStringLiteral("Velmora Open 2026")}}));
@@ -71,7 +81,7 @@ void TestCompetitionCatalog::competitionsListByIdWhateverTheDateOrder()
 
 void TestCompetitionCatalog::noCompetitionsGivesAnEmptyList()
 {
-    QVERIFY(CompetitionCatalog::loadCompetitions().isEmpty());
+    QVERIFY(CompetitionCatalog::loadCompetitions(lists()).isEmpty());
 }
 
 void TestCompetitionCatalog::nullColumnsReadAsZeroAndEmpty()
@@ -82,8 +92,8 @@ void TestCompetitionCatalog::nullColumnsReadAsZeroAndEmpty()
     QVERIFY(TestDatabase::exec(QStringLiteral(
         "INSERT INTO competitions (id, name, startdate) VALUES (4, NULL, NULL), (6, 'Meeting', NULL); "
         "INSERT INTO sessions (id, competition, name, date) VALUES (8, 4, NULL, NULL)")));
-    const IdTextMap competitions = CompetitionCatalog::loadCompetitions();
-    const IdTextMap sessions = CompetitionCatalog::loadSessions(4, kAll);
+    const IdTextMap competitions = CompetitionCatalog::loadCompetitions(lists());
+    const IdTextMap sessions = CompetitionCatalog::loadSessions(lists(), 4, kAll);
     QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM sessions; DELETE FROM competitions")));
     QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral(
         "ALTER TABLE competitions ALTER COLUMN name SET NOT NULL; "
@@ -103,7 +113,7 @@ void TestCompetitionCatalog::sessionsStartWithTheAllSessionsRow()
         "(4, 5, 'Zondag', '2026-06-14 09:30'), "
         "(20, 9, 'Elsewhere', '2026-07-01 10:00')")));
 
-    const IdTextMap sessions = CompetitionCatalog::loadSessions(5, kAll);
+    const IdTextMap sessions = CompetitionCatalog::loadSessions(lists(), 5, kAll);
     QCOMPARE(sessions, (IdTextMap{{0, kAll},
                                   {4, QStringLiteral("Zondag")},
                                   {12, QStringLiteral("Zaterdag ochtend")}}));
@@ -124,7 +134,7 @@ void TestCompetitionCatalog::competitionWithoutSessionsGivesTheAllSessionsRowAlo
         "(6, 'Busy meeting', '2026-09-12'); "
         "INSERT INTO sessions (id, competition, name, date) VALUES (1, 6, 'Ochtend', '2026-09-12 09:00')")));
 
-    QCOMPARE(CompetitionCatalog::loadSessions(5, kAll), (IdTextMap{{0, kAll}}));
+    QCOMPARE(CompetitionCatalog::loadSessions(lists(), 5, kAll), (IdTextMap{{0, kAll}}));
 }
 
 void TestCompetitionCatalog::noCompetitionGivesNoSessions_data()
@@ -141,7 +151,7 @@ void TestCompetitionCatalog::noCompetitionGivesNoSessions()
     QVERIFY(TestDatabase::exec(QStringLiteral(
         "INSERT INTO competitions (id, name) VALUES (1, 'Meeting'); "
         "INSERT INTO sessions (id, competition, name) VALUES (2, 1, 'Ochtend')")));
-    QVERIFY(CompetitionCatalog::loadSessions(competitionId, kAll).isEmpty());
+    QVERIFY(CompetitionCatalog::loadSessions(lists(), competitionId, kAll).isEmpty());
 }
 
 void TestCompetitionCatalog::sessionWithIdZeroTakesTheAllSessionsPlace()
@@ -150,7 +160,7 @@ void TestCompetitionCatalog::sessionWithIdZeroTakesTheAllSessionsPlace()
         "INSERT INTO competitions (id, name) VALUES (5, 'Meeting'); "
         "INSERT INTO sessions (id, competition, name, date) VALUES "
         "(0, 5, 'Opening', '2026-06-13 08:00'), (3, 5, 'Ochtend', '2026-06-13 09:00')")));
-    QCOMPARE(CompetitionCatalog::loadSessions(5, kAll),
+    QCOMPARE(CompetitionCatalog::loadSessions(lists(), 5, kAll),
              (IdTextMap{{0, QStringLiteral("Opening")}, {3, QStringLiteral("Ochtend")}}));
 }
 
@@ -166,8 +176,8 @@ void TestCompetitionCatalog::namesComeBackUnchanged()
     insert.addBindValue(session);
     QVERIFY(insert.exec());
 
-    QCOMPARE(CompetitionCatalog::loadCompetitions(), (IdTextMap{{1, competition}}));
-    QCOMPARE(CompetitionCatalog::loadSessions(1, kAll), (IdTextMap{{0, kAll}, {2, session}}));
+    QCOMPARE(CompetitionCatalog::loadCompetitions(lists()), (IdTextMap{{1, competition}}));
+    QCOMPARE(CompetitionCatalog::loadSessions(lists(), 1, kAll), (IdTextMap{{0, kAll}, {2, session}}));
 }
 
 void TestCompetitionCatalog::unreachableDatabaseGivesNoCompetitionsAndTheAllSessionsRow()
@@ -179,14 +189,14 @@ void TestCompetitionCatalog::unreachableDatabaseGivesNoCompetitionsAndTheAllSess
     DatabaseConnection *connection = DatabaseConnection::instance();
     connection->setPassword(QStringLiteral("wrong"));
     connection->setHost(QStringLiteral("127.0.0.1"));
-    const IdTextMap competitions = CompetitionCatalog::loadCompetitions();
-    const IdTextMap sessions = CompetitionCatalog::loadSessions(5, kAll);
+    const IdTextMap competitions = CompetitionCatalog::loadCompetitions(lists());
+    const IdTextMap sessions = CompetitionCatalog::loadSessions(lists(), 5, kAll);
     TestDatabase::connectProgram();
 
     QVERIFY(competitions.isEmpty());
     QCOMPARE(sessions, (IdTextMap{{0, kAll}}));
     // With the login right again the lists are back.
-    QCOMPARE(CompetitionCatalog::loadCompetitions(), (IdTextMap{{5, QStringLiteral("Meeting")}}));
+    QCOMPARE(CompetitionCatalog::loadCompetitions(lists()), (IdTextMap{{5, QStringLiteral("Meeting")}}));
 }
 
 QTEST_GUILESS_MAIN(TestCompetitionCatalog)

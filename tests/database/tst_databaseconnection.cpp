@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void statementTimeoutIsSetAfterOpeningNotAtStartUp();
     void callTheServerDoesNotFinishEndsByTheDeadline_data();
     void callTheServerDoesNotFinishEndsByTheDeadline();
+    void abandonEndsTheCallUnderWayAndBeginsNothing_data();
+    void abandonEndsTheCallUnderWayAndBeginsNothing();
 
 private:
     static int backendPid();
@@ -591,6 +595,93 @@ void TestDatabaseConnection::callTheServerDoesNotFinishEndsByTheDeadline()
     QCOMPARE(after != pid, cut);
     QCOMPARE(reachability, cut ? (QList<bool>{false, true}) : QList<bool>{});
     connection->setHost(QStringLiteral("127.0.0.1"));   // the server's time-out back in force
+}
+
+void TestDatabaseConnection::abandonEndsTheCallUnderWayAndBeginsNothing_data()
+{
+    QTest::addColumn<bool>("frozen");
+    // The server takes the cancel request: the statement ends at once.
+    QTest::newRow("statement the server works on: cancelled") << false;
+    // The server process does not even take that: the connection is cut.
+    QTest::newRow("the connection's server process stopped: cut") << true;
+}
+
+// As when the program ends: the connection works on a thread of its own, and
+// another thread abandons it while a statement waits on the server. The
+// statement gets a moment to finish, is then cancelled (cut when the server
+// does not answer even that), and nothing runs or connects afterwards; the
+// connection is closed and its registration removed on its own thread.
+void TestDatabaseConnection::abandonEndsTheCallUnderWayAndBeginsNothing()
+{
+    QFETCH(bool, frozen);
+    using namespace std::chrono;
+    const QString name = QStringLiteral("abandoned-%1").arg(QString::number(frozen));
+    std::promise<DatabaseConnection *> made;
+    std::promise<StatementResult> sleeping;
+    std::promise<std::pair<StatementResult, qint64>> afterwards;   // and how long it took
+    std::promise<void> mayEnd;
+    std::thread worker([&, mayEnd = mayEnd.get_future()] {
+        DatabaseConnection connection(name);
+        connection.setSettings(TestDatabase::programSettings());
+        // The server's own time-out must not end the statement first.
+        connection.run(QStringLiteral("SELECT set_config('statement_timeout', '0', false)"));
+        made.set_value(&connection);
+        sleeping.set_value(connection.run(QStringLiteral("SELECT pg_sleep(60)")));
+        QElapsedTimer timer;
+        timer.start();
+        const StatementResult next = connection.run(QStringLiteral("SELECT 1"));
+        afterwards.set_value({next, timer.elapsed()});
+        mayEnd.wait();
+    });
+    DatabaseConnection *connection = made.get_future().get();
+    // However the test ends, the worker is not left waiting on the server.
+    auto joinWorker = qScopeGuard([&] {
+        connection->abandon();
+        mayEnd.set_value();
+        worker.join();
+    });
+    std::future<StatementResult> slept = sleeping.get_future();
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::rows(QStringLiteral(
+                                  "SELECT pid FROM pg_stat_activity WHERE usename = 'test' "
+                                  "AND wait_event = 'PgSleep' AND pid <> pg_backend_pid()")).size(),
+                              1, 10000);
+    std::unique_ptr<StoppedProcesses> stopped;
+    if (frozen) {
+        const QStringList sleeper = TestDatabase::rows(QStringLiteral(
+            "SELECT pid FROM pg_stat_activity WHERE usename = 'test' AND wait_event = 'PgSleep' "
+            "AND pid <> pg_backend_pid()"));
+        QCOMPARE(sleeper.size(), 1);
+        stopped = std::make_unique<StoppedProcesses>(QList<qint64>{sleeper.constFirst().toLongLong()});
+        QTRY_VERIFY(stopped->allStopped());
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    connection->abandon();
+    QVERIFY(connection->isAbandoned());
+    QVERIFY2(slept.wait_for(seconds(30)) == std::future_status::ready, "the statement did not end");
+    const qint64 tookMs = timer.elapsed();
+    qInfo("the statement ended %lld ms after abandon()", tookMs);
+    if (stopped)
+        stopped->resume();
+    const StatementResult result = slept.get();
+    QVERIFY(!result.ok);
+    QCOMPARE(result.failure, StatementFailure::NotCompleted);
+    constexpr qint64 kCancelMs = DatabaseConnection::kExitCancelAfterMs;
+    constexpr qint64 kCutMs = kCancelMs + DatabaseConnection::kExitDropAfterMs;
+    QVERIFY2(tookMs >= (frozen ? kCutMs : kCancelMs) - 100, qPrintable(QString::number(tookMs)));
+    QVERIFY2(tookMs < (frozen ? kCutMs + 2000 : kCutMs), qPrintable(QString::number(tookMs)));
+
+    // Nothing more reaches the server, not even a new connection.
+    const std::pair<StatementResult, qint64> next = afterwards.get_future().get();
+    QVERIFY(!next.first.ok);
+    QCOMPARE(next.first.failure, StatementFailure::NotCompleted);
+    QVERIFY2(next.second < 100, qPrintable(QString::number(next.second)));
+
+    joinWorker.dismiss();
+    mayEnd.set_value();
+    worker.join();
+    QVERIFY(!QSqlDatabase::contains(name));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseConnection)

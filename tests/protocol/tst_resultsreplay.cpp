@@ -463,9 +463,15 @@ void TestResultsReplay::journalMovesWithTheEngineToItsThread()
     QTest::failOnWarning(QRegularExpression(QStringLiteral("thread"), QRegularExpression::CaseInsensitiveOption));
     m_engine.reset();
     QThread worker;
-    auto *engine = new HytekEngine(&m_selection, DatabaseConnection::instance());
+    // A connection of the engine's own, as in the program: opened by its
+    // first statement on the worker, closed there as the engine goes.
+    auto *connection = new DatabaseConnection(QStringLiteral("tst_resultsreplay-worker"));
+    connection->setSettings(TestDatabase::programSettings());
+    auto *engine = new HytekEngine(&m_selection, connection);
     engine->moveToThread(&worker);
     connect(&worker, &QThread::finished, engine, &QObject::deleteLater);
+    // Direct: on the worker, while it deletes the engine.
+    connect(engine, &QObject::destroyed, [connection] { delete connection; });
     engine->useJournal(journalPath());
     QSignalSpy replies(engine, &HytekEngine::replyPacket);
     QSignalSpy waiting(engine, &HytekEngine::waitingHeatsChanged);
@@ -484,6 +490,7 @@ void TestResultsReplay::journalMovesWithTheEngineToItsThread()
     QTRY_VERIFY(!waiting.isEmpty() && waiting.last().first().toInt() == 0);
     worker.quit();
     QVERIFY(worker.wait(10000));
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("tst_resultsreplay-worker")));
     QCOMPARE(journalLineStates(), QStringList(8, QStringLiteral("stored")));
 }
 

@@ -5,8 +5,10 @@
 SilentHost::SilentHost()
 {
     QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection())
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             m_accepted.append(socket);
+            QObject::connect(socket, &QTcpSocket::disconnected, &m_server, [this] { ++m_closed; });
+        }
     });
     m_server.listen(QHostAddress::LocalHost, 0);
 }

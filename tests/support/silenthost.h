@@ -22,8 +22,12 @@ public:
     // Settings that point a connection at this host.
     DatabaseSettings settings() const;
     int connectionsTaken() const { return int(m_accepted.size()); }
+    // Of those, the ones the client has given up and closed (seen while this
+    // thread's event loop runs).
+    int connectionsClosed() const { return m_closed; }
 
 private:
     QTcpServer m_server;
     QList<QTcpSocket *> m_accepted; // children of the server
+    int m_closed = 0;
 };
