@@ -1,5 +1,7 @@
 #include "callwatchdog.h"
 
+#include <thread>
+
 #include "logging.h"
 
 #include <libpq-fe.h>
@@ -24,9 +26,14 @@ CallWatchdog::~CallWatchdog()
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    // A cancel request still waiting for a hung server holds nothing of
-    // ours: it ends when the server takes it or the line gives up.
+    // A cancel request the server is taking ends within milliseconds: waited
+    // for, so nothing of it is left when the program ends. One still waiting
+    // for a hung server holds nothing of ours: it ends when the server takes
+    // it or the line gives up.
     if (m_cancelThread.joinable()) {
+        const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kCancelEndsWithinMs);
+        while (!m_cancelDone->load() && Clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (m_cancelDone->load())
             m_cancelThread.join();
         else

@@ -53,6 +53,8 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // How long the end of the watchdog waits for a cancel request under way.
+    static constexpr int kCancelEndsWithinMs = 1000;
 
     void run();
     // With the lock held: when the call under way is due to be cancelled, and
