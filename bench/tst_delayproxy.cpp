@@ -173,6 +173,7 @@ private Q_SLOTS:
 
 private:
     bool startProxy(int listenPort, int targetPort, int delayUs);
+    void stopProxy();
 
     QProcess m_proxy;
 };
@@ -191,12 +192,17 @@ bool TestDelayProxy::startProxy(int listenPort, int targetPort, int delayUs)
     return m_proxy.readLine().startsWith("listening on 127.0.0.1:");
 }
 
-void TestDelayProxy::cleanup()
+void TestDelayProxy::stopProxy()
 {
     if (m_proxy.state() != QProcess::NotRunning) {
         m_proxy.terminate();
         QVERIFY(m_proxy.waitForFinished(5000));
     }
+}
+
+void TestDelayProxy::cleanup()
+{
+    stopProxy();
 }
 
 void TestDelayProxy::roundTripTakesTheDelay_data()
@@ -213,11 +219,13 @@ void TestDelayProxy::roundTripTakesTheDelay()
     QFETCH(int, delayUs);
     EchoServer echo(kEchoPort);
     QVERIFY(echo.isListening());
-    // The machine's own round trip, straight to the echo, as it is now: a busy
-    // machine stretches it, and behind the proxy a message makes two.
-    const QList<double> directUs = sortedRoundTripsUs(kEchoPort);
-    QVERIFY(!directUs.isEmpty());
-    const double directMiddle = directUs.at(directUs.size() / 2);
+    // The round trip through the proxy without a delay, as the machine is now:
+    // a busy machine stretches it, and the delayed round trip as much.
+    QVERIFY(startProxy(kProxyPort, kEchoPort, 0));
+    const QList<double> undelayedUs = sortedRoundTripsUs(kProxyPort);
+    QVERIFY(!undelayedUs.isEmpty());
+    const double undelayedMiddle = undelayedUs.at(undelayedUs.size() / 2);
+    stopProxy();
     QVERIFY(startProxy(kProxyPort, kEchoPort, delayUs));
     const QList<double> roundTripsUs = sortedRoundTripsUs(kProxyPort);
     QVERIFY(!roundTripsUs.isEmpty());
@@ -226,10 +234,10 @@ void TestDelayProxy::roundTripTakesTheDelay()
     // (a busy machine may stretch single round trips, not the median much).
     const double fastest = roundTripsUs.first();
     const double middle = roundTripsUs.at(roundTripsUs.size() / 2);
-    qInfo("median %.0f us behind the proxy, %.0f us straight", middle, directMiddle);
+    qInfo("median %.0f us, without the delay %.0f us", middle, undelayedMiddle);
     QVERIFY2(fastest >= 2.0 * delayUs, qPrintable(QStringLiteral("fastest %1 us").arg(fastest)));
-    QVERIFY2(middle < 2.0 * delayUs + 2.0 * directMiddle + 3000,
-             qPrintable(QStringLiteral("median %1 us, straight %2 us").arg(middle).arg(directMiddle)));
+    QVERIFY2(middle < 2.0 * delayUs + 2.0 * undelayedMiddle + 3000,
+             qPrintable(QStringLiteral("median %1 us, without the delay %2 us").arg(middle).arg(undelayedMiddle)));
 }
 
 void TestDelayProxy::bytesPassUnchangedBothWays()
