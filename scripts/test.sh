@@ -60,8 +60,9 @@ if [ $# -ne 0 ] || [ -n "${VELMORA_QUICK:-}" ]; then
   exit 0
 fi
 
-# The plain suites, while the sanitizer build compiles.
-plain_suites >"$work/plain.log" 2>&1 &
+# The plain suites, while the sanitizer build compiles; those that measure
+# times afterwards, on a machine as quiet as this script leaves it.
+plain_suites -LE timing >"$work/plain.log" 2>&1 &
 plain=$!
 echo "test: the suites (their log follows when they end), and meanwhile the sanitizer build (clang)"
 build_status=0
@@ -72,6 +73,8 @@ wait "$plain" || plain_status=$?
 cat "$work/plain.log"
 [ $plain_status -eq 0 ] || { echo "test: the suites failed" >&2; exit $plain_status; }
 [ $build_status -eq 0 ] || { echo "test: the sanitizer build failed" >&2; exit $build_status; }
+echo "test: the suites that measure times, one at a time"
+ctest --test-dir "$build" --output-on-failure -L timing
 
 # The fuzz targets, built above, take what CPU the suites leave.
 VELMORA_FUZZ_BUILD_DIR=$sanitize_build VELMORA_FUZZ_BUILT=1 \
