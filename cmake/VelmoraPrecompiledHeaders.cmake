@@ -35,7 +35,7 @@ function(velmora_add_pch_donor name)
     endforeach()
     target_compile_definitions(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
     target_compile_features(${name} PRIVATE cxx_std_17)
-    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_precompile_headers(${name} PRIVATE ${VELMORA_PRECOMPILED_QT_HEADERS})
 endfunction()
 
