@@ -12,6 +12,16 @@
 # lacks an include of QtCore, QtNetwork or QtSql compiles here; a build
 # without VELMORA_PCH (the default) finds it.
 
+# CMake hands clang its precompiled header through -Xclang, whose paths
+# ccache cannot make relative to the checkout, and clang stamps the header's
+# time into it: another clone would miss the cache for every file. Named as
+# gcc names it (the driver finds cmake_pch.hxx.pch beside the header) and
+# without the time stamp, it is the same file in every clone.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp -x c++-header -include <PCH_HEADER>)
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
+
 set(VELMORA_PRECOMPILED_QT_HEADERS
     <QtCore/QtCore>
     <QtNetwork/QtNetwork>
