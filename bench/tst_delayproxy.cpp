@@ -74,6 +74,28 @@ QByteArray receive(int fd, qsizetype size)
     return received;
 }
 
+// Round trips of 40 messages of 100 bytes over one connection to `port`, in
+// microseconds, fastest first; empty when the connection or a message fails.
+QList<double> sortedRoundTripsUs(int port)
+{
+    QList<double> roundTripsUs;
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return roundTripsUs;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray message = QByteArray::number(i).rightJustified(100, 'x');
+        const auto start = std::chrono::steady_clock::now();
+        if (!sendAll(fd, message) || receive(fd, message.size()) != message) {
+            roundTripsUs.clear();
+            break;
+        }
+        roundTripsUs << std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+    close(fd);
+    std::sort(roundTripsUs.begin(), roundTripsUs.end());
+    return roundTripsUs;
+}
+
 // A server on loopback that sends back what it reads, one client at a time,
 // on a thread of its own so the test may block on its own socket.
 class EchoServer final
@@ -151,6 +173,7 @@ private Q_SLOTS:
 
 private:
     bool startProxy(int listenPort, int targetPort, int delayUs);
+    void stopProxy();
 
     QProcess m_proxy;
 };
@@ -169,12 +192,17 @@ bool TestDelayProxy::startProxy(int listenPort, int targetPort, int delayUs)
     return m_proxy.readLine().startsWith("listening on 127.0.0.1:");
 }
 
-void TestDelayProxy::cleanup()
+void TestDelayProxy::stopProxy()
 {
     if (m_proxy.state() != QProcess::NotRunning) {
         m_proxy.terminate();
         QVERIFY(m_proxy.waitForFinished(5000));
     }
+}
+
+void TestDelayProxy::cleanup()
+{
+    stopProxy();
 }
 
 void TestDelayProxy::roundTripTakesTheDelay_data()
@@ -191,27 +219,25 @@ void TestDelayProxy::roundTripTakesTheDelay()
     QFETCH(int, delayUs);
     EchoServer echo(kEchoPort);
     QVERIFY(echo.isListening());
+    // The round trip through the proxy without a delay, as the machine is now:
+    // a busy machine stretches it, and the delayed round trip as much.
+    QVERIFY(startProxy(kProxyPort, kEchoPort, 0));
+    const QList<double> undelayedUs = sortedRoundTripsUs(kProxyPort);
+    QVERIFY(!undelayedUs.isEmpty());
+    const double undelayedMiddle = undelayedUs.at(undelayedUs.size() / 2);
+    stopProxy();
     QVERIFY(startProxy(kProxyPort, kEchoPort, delayUs));
-
-    const int fd = connectTo(kProxyPort);
-    QVERIFY(fd >= 0);
-    QList<double> roundTripsUs;
-    for (int i = 0; i < 40; ++i) {
-        const QByteArray message = QByteArray::number(i).rightJustified(100, 'x');
-        const auto start = std::chrono::steady_clock::now();
-        QVERIFY(sendAll(fd, message));
-        QCOMPARE(receive(fd, message.size()), message);
-        roundTripsUs << std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    }
-    close(fd);
+    const QList<double> roundTripsUs = sortedRoundTripsUs(kProxyPort);
+    QVERIFY(!roundTripsUs.isEmpty());
 
     // Never shorter than the delay there and back; the median close to it
     // (a busy machine may stretch single round trips, not the median much).
-    std::sort(roundTripsUs.begin(), roundTripsUs.end());
     const double fastest = roundTripsUs.first();
     const double middle = roundTripsUs.at(roundTripsUs.size() / 2);
+    qInfo("median %.0f us, without the delay %.0f us", middle, undelayedMiddle);
     QVERIFY2(fastest >= 2.0 * delayUs, qPrintable(QStringLiteral("fastest %1 us").arg(fastest)));
-    QVERIFY2(middle < 2.0 * delayUs + 3000, qPrintable(QStringLiteral("median %1 us").arg(middle)));
+    QVERIFY2(middle < 2.0 * delayUs + 2.0 * undelayedMiddle + 3000,
+             qPrintable(QStringLiteral("median %1 us, without the delay %2 us").arg(middle).arg(undelayedMiddle)));
 }
 
 void TestDelayProxy::bytesPassUnchangedBothWays()

@@ -9,16 +9,27 @@
 # Every directory that includes this module sees where the scripts are.
 set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 
-# velmora_add_test(NAME SOURCES a.cpp ... [LIBS ...] [DATABASE] [DEMO] [TIMEOUT s])
+# CTest labels, to choose suites with ctest -L / -LE:
+#   database  the suite has a throwaway cluster of its own (given by DATABASE
+#             and DEMO, and to the tests added by hand that have one)
+#   timing    the suite is there to measure or hold times; the sanitizer pass
+#             leaves it out, as instrumented code is several times slower
+#   script    the suite runs none of our compiled code (shell scripts, the
+#             sources), so a sanitizer build has nothing to add to it
+
+# velmora_add_test(NAME SOURCES a.cpp ... [LIBS ...] [DATABASE] [DEMO] [TIMEOUT s]
+#                  [LABELS label...])
 #   DATABASE: a cluster with the schema; DEMO: with the demo meeting loaded too.
 function(velmora_add_test name)
-    cmake_parse_arguments(T "DATABASE;DEMO" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DATABASE;DEMO" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE velmora_core velmora_testsupport Qt6::Test
                           velmora_settings ${T_LIBS})
     set(command ${VELMORA_SCRIPTS}/with-private-net.sh ${VELMORA_SCRIPTS}/with-fresh-home.sh)
+    set(labels ${T_LABELS})
     if(T_DATABASE OR T_DEMO)
         list(APPEND command ${VELMORA_SCRIPTS}/with-test-db.sh)
+        list(APPEND labels database)
         if(T_DEMO)
             list(APPEND command --demo)
         endif()
@@ -30,5 +41,6 @@ function(velmora_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         FIXTURES_REQUIRED velmora_user_folders
+        LABELS "${labels}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.data")
 endfunction()

@@ -5,18 +5,16 @@
 # it, velmora-hytek on one end of a pseudo-terminal line and timing-sim playing
 # a morning of the meeting on the other end. Prints every exchange and the
 # rows the meeting left in the database, and saves a picture of the window.
-# Needs root (or sudo) for apt-get and the network namespace.
+# Builds and runs as the user who starts it; apt-get (and the network
+# namespace, where the kernel allows no user namespaces) asks for sudo.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}
 
-if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=VELMORA_BUILD_DIR,DISPLAY,XAUTHORITY "$0" "$@"
-fi
-
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+. "$root/scripts/build-setup.sh"
+configure_plain_build "$build"
 cmake --build "$build" -j "$(nproc)" --target velmora-hytek discovery-responder timing-sim
 
 picture="$build/demo-window.png"

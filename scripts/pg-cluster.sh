@@ -8,6 +8,15 @@
 # of the account starts in the cluster's own folder.
 #   scripts/pg-cluster.sh create DIR [PORT]   make and start a cluster with the
 #                                             database "velmora" and db/schema.sql
+#   scripts/pg-cluster.sh template DIR [--from TEMPLATE] [FILE.sql...]
+#                                             make a stopped cluster as create
+#                                             does (or as a copy of another
+#                                             template), with the SQL files
+#                                             loaded, to be copied by clone
+#   scripts/pg-cluster.sh clone TEMPLATE DIR [PORT]
+#                                             start a copy of a template: a
+#                                             cluster as create makes it in a
+#                                             fraction of initdb's seconds
 #   scripts/pg-cluster.sh load DIR FILE.sql   run an SQL file as the superuser
 #   scripts/pg-cluster.sh psql DIR [ARGS...]  psql as the superuser on "velmora"
 #   scripts/pg-cluster.sh start|stop|restart DIR
@@ -53,17 +62,53 @@ superuser_psql() {
   as_owner "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$(port_of)" -U postgres "$@"
 }
 
+# The cluster's folder, owned by whoever runs the server.
+make_folder() {
+  mkdir -p "$dir"
+  [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
+  echo "$1" > "$dir/port"
+}
+
+# initdb, the database "velmora" and the schema, left running.
+initialise() {
+  make_folder "$1"
+  as_owner "$pgbin/initdb" -D "$dir/data" -U postgres --auth-local=trust \
+    --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 --wal-segsize=1 >/dev/null
+  start
+  superuser_psql -d postgres -c "CREATE DATABASE velmora"
+  superuser_psql -d velmora <"$root/db/schema.sql" >/dev/null
+}
+
+# The data folder of a finished template, copied: a cluster as initialise
+# leaves it, without initdb's seconds.
+copy_template() {
+  [ -f "$1/ready" ] || { echo "pg-cluster: $1 is no finished template" >&2; exit 1; }
+  make_folder "$2"
+  cp -a "$1/data" "$dir/data"
+}
+
 case "$cmd" in
   create)
-    port=${3:-5432}
-    mkdir -p "$dir"
-    [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
-    echo "$port" > "$dir/port"
-    as_owner "$pgbin/initdb" -D "$dir/data" -U postgres --auth-local=trust \
-      --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
+    initialise "${3:-5432}"
+    ;;
+  template)
+    shift 2
+    base=""
+    if [ "${1:-}" = "--from" ]; then base=$(realpath -m "${2:?template}"); shift 2; fi
+    # A template is only ever copied stopped and whole: "ready" comes last,
+    # and a template that failed half-way leaves no server running.
+    rm -f "$dir/ready"
+    trap '[ -f "$dir/ready" ] || stop' EXIT
+    if [ -n "$base" ]; then copy_template "$base" 5432; start; else initialise 5432; fi
+    for sql in "$@"; do superuser_psql -d velmora <"$sql" >/dev/null; done
+    stop
+    touch "$dir/ready"
+    ;;
+  clone)
+    template=$dir
+    dir=$(realpath -m "${3:?directory}")
+    copy_template "$template" "${4:-5432}"
     start
-    superuser_psql -d postgres -c "CREATE DATABASE velmora"
-    superuser_psql -d velmora <"$root/db/schema.sql" >/dev/null
     ;;
   load)    superuser_psql -d velmora <"${3:?sql file}" >/dev/null ;;
   psql)    shift 2; superuser_psql -d velmora "$@" ;;

@@ -5,6 +5,10 @@
 #   scripts/with-test-db.sh [--demo] COMMAND [ARGS...]
 # The command finds the cluster through VELMORA_PG_DIR (for scripts/pg-cluster.sh)
 # and VELMORA_PG_PORT; the login is test / wirf on database velmora.
+# With VELMORA_PG_TEMPLATES naming a folder that scripts/test.sh filled once
+# per run (schema/ and demo/, made by "pg-cluster.sh template"), the cluster is
+# a copy of the matching template instead of a new initdb: a fraction of a
+# second instead of several. Without it, the cluster is made from scratch.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -24,8 +28,17 @@ cleanup() { "$here/pg-cluster.sh" destroy "$dir" || true; }
 trap cleanup EXIT
 
 port=${VELMORA_PG_PORT:-5432}
-"$here/pg-cluster.sh" create "$dir" "$port"
-if [ $demo -eq 1 ]; then "$here/pg-cluster.sh" load "$dir" "$root/db/demo.sql"; fi
+templates=${VELMORA_PG_TEMPLATES:-}
+if [ $demo -eq 1 ] && [ -n "$templates" ] && [ -f "$templates/demo/ready" ]; then
+  "$here/pg-cluster.sh" clone "$templates/demo" "$dir" "$port"
+else
+  if [ -n "$templates" ] && [ -f "$templates/schema/ready" ]; then
+    "$here/pg-cluster.sh" clone "$templates/schema" "$dir" "$port"
+  else
+    "$here/pg-cluster.sh" create "$dir" "$port"
+  fi
+  if [ $demo -eq 1 ]; then "$here/pg-cluster.sh" load "$dir" "$root/db/demo.sql"; fi
+fi
 
 export VELMORA_PG_DIR="$dir" VELMORA_PG_PORT="$port" VELMORA_PG_CLUSTER="$here/pg-cluster.sh"
 set +e

@@ -184,6 +184,9 @@ void TestProgramWithDatabase::sessionChoiceIsReadAtEveryCommand()
     QComboBox *sessions = box("cmbSessions");
     QTRY_VERIFY_WITH_TIMEOUT(competitions->count() == 3, 10000);
     competitions->setCurrentIndex(0);
+    // The sessions of 2025, not those of the competition chosen before, which
+    // may still be listed.
+    settle();
 
     // All sessions of 2025: the Sunday relay is in the schedule.
     const QByteArray everything = ask(m_line, QByteArray("\x01SCM\x02\x04"));

@@ -57,7 +57,7 @@ private:
 };
 
 // Sends a request until the program answers: it may still be starting and
-// not yet reading the line.
+// not yet reading the line. Returns the first reply alone.
 QByteArray firstAnswer(PseudoTerminal &line, QProcess &program, const QByteArray &request)
 {
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -69,12 +69,13 @@ QByteArray firstAnswer(PseudoTerminal &line, QProcess &program, const QByteArray
             continue;
         // A request that went unanswered within the half second may still be
         // answered late (a slow start under load or a sanitizer): those
-        // replies are read away here, not taken for the next request's.
+        // replies are read away here, not taken for the next request's. Two
+        // of them may arrive in one read.
         if (attempt > 0) {
             while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
             }
         }
-        return reply;
+        return reply.left(reply.indexOf('\x04') + 1);
     }
     return {};
 }
@@ -263,21 +264,22 @@ void TestVelmoraHytekProgram::logFileKeepsWarningsWithDebugOff()
         arguments << QStringLiteral("--log-file") << logFile;
     RunningProgram program(arguments, environment);
     QVERIFY(program.process().waitForStarted(10000));
+    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
     // Results while no server (so no competition) is chosen.
     line.write(packet("REM", "1,1,2,0,0,-0.3M/S,0\r1,0,13,van den Berg,Thijs,AV Velmora,0,10.61"));
+    // The protocol's warning and the activity line come from two threads, the
+    // second by a queued call: each is waited for.
+    const QByteArray protocolWarning(" warning velmora.protocol: results not stored: heat 2 of round 1 of event 1, "
+                                     "no competition chosen");
+    const QByteArray activityWarning(" warning velmora.activity: Results 1/1/2: no competition chosen, not stored");
     QByteArray content;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QTRY_VERIFY2_WITH_TIMEOUT(
         [&] {
             QFile file(logFile);
             content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            return content.contains("results not stored");
+            return content.contains(protocolWarning) && content.contains(activityWarning);
         }(),
-        10000);
-    QVERIFY2(content.contains(" warning velmora.protocol: results not stored: heat 2 of round 1 of event 1, "
-                              "no competition chosen"),
-             content.constData());
-    QVERIFY2(content.contains(" warning velmora.activity: Results 1/1/2: no competition chosen, not stored"),
-             content.constData());
+        content.constData(), 20000);
     QVERIFY2(!content.contains(" debug "), content.constData());
 }
 
@@ -329,7 +331,11 @@ void TestVelmoraHytekProgram::endsPromptlyWhileTheDatabaseNeverAnswers()
     QVERIFY(host.isListening());
     PseudoTerminal line;
     QVERIFY(line.isValid());
-    RunningProgram program(mode + QStringList{QStringLiteral("--port"), line.slavePath()});
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString logFile = directory.filePath(QStringLiteral("program.log"));
+    RunningProgram program(mode + QStringList{QStringLiteral("--port"), line.slavePath(),
+                                              QStringLiteral("--log-file"), logFile});
     QVERIFY(program.process().waitForStarted(10000));
     QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
 
@@ -343,8 +349,14 @@ void TestVelmoraHytekProgram::endsPromptlyWhileTheDatabaseNeverAnswers()
                              8000);
     if (duringARequest) {
         // Once the list load has given up, the competition of the command
-        // line is in place and the request goes to the database.
-        QTest::qWait(kConnectTimeoutMs + 300);
+        // line is in place (the program says so) and the request goes to the
+        // database.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile file(logFile);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains("velmora.bridge: competition 1 session 0");
+            }(),
+            kConnectTimeoutMs + 20000);
         QVERIFY(line.write(packet("SLM", "1,1,1,0,")));
         QTRY_VERIFY_WITH_TIMEOUT(host.connectionsTaken() >= 2, 5000);
     }

@@ -831,20 +831,22 @@ void TestVLHytekEmulatorDialog::longServerNameDoesNotWidenTheWindow()
 
 void TestVLHytekEmulatorDialog::answersAreReadForTenSecondsAfterTheStart()
 {
-    auto dialog = makeDialog();
+    // Started before the window, which starts discovery while it is built:
+    // however long that takes, the socket opens after this clock started.
     QElapsedTimer sinceStart;
     sinceStart.start();
+    auto dialog = makeDialog();
     auto *servers = widget<QComboBox>(*dialog, "cmbServers");
 
     QUdpSocket inTime;
     QVERIFY(inTime.bind(QHostAddress(QStringLiteral("127.0.0.30")), 0));
-    QTest::qWait(int(8000 - sinceStart.elapsed()));
+    QTest::qWait(int(qMax<qint64>(0, 8000 - sinceStart.elapsed())));
     QVERIFY(inTime.writeDatagram(serverAnswer(QStringLiteral("In time"), closedPort()),
                                  QHostAddress::LocalHost, kDiscoveryAnswerPort) > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(servers->count(), 1, 10000);
 
     // The socket goes ten seconds after the start, not earlier.
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->findChild<QUdpSocket *>(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->findChild<QUdpSocket *>(), 20000);
     QVERIFY2(sinceStart.elapsed() >= 9900, qPrintable(QString::number(sinceStart.elapsed())));
 
     QUdpSocket late;

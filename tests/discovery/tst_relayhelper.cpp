@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -299,8 +300,7 @@ void TestRelayHelper::relayStartedOnceFoundRunningAndStoppedAfterFiveSeconds()
     ServerDiscovery discovery(2, &relay);
     discovery.setListeningWindow(1000);
 
-    QElapsedTimer clock;
-    clock.start();
+    const auto started = std::chrono::steady_clock::now();
     discovery.startServerDiscovery();
     const qint64 pid = relay.pendingRelayPid();
     QVERIFY(pid > 0);
@@ -316,11 +316,14 @@ void TestRelayHelper::relayStartedOnceFoundRunningAndStoppedAfterFiveSeconds()
     discovery.startServerDiscovery();
     QCOMPARE(relayProcessCount(), 1);
 
-    QTest::qWait(int(qMax<qint64>(0, 4000 - clock.elapsed())));
-    QVERIFY2(ProcessList::isRunning(pid), "stopped before its five seconds");
-    QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(pid), 4000);
-    // The stop was armed after the clock started.
-    QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
+    // Stopped five seconds after the first start, not earlier: the stand-in
+    // notes when the stop reached it, which a busy machine can only delay.
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(pid), 30000);
+    QFile stoppedAt(dir.filePath(QStringLiteral("stopped-at")));
+    QVERIFY(stoppedAt.open(QIODevice::ReadOnly));
+    const qint64 stoppedAfterMs = stoppedAt.readAll().trimmed().toLongLong()
+        - std::chrono::duration_cast<std::chrono::milliseconds>(started.time_since_epoch()).count();
+    QVERIFY2(stoppedAfterMs >= 5000, qPrintable(QString::number(stoppedAfterMs)));
     QCOMPARE(relayProcessCount(), 0);
     QCOMPARE(relay.pendingRelayPid(), qint64(-1));
 }
@@ -352,7 +355,8 @@ void TestRelayHelper::missingRelayPassesSilently()
     PulseRelay relay;
     relay.setProgramDirectory(programDirectory);
     ServerDiscovery discovery(2, &relay);
-    discovery.setListeningWindow(1000);
+    // Longer than the test: only the relay's stop is to fire.
+    discovery.setListeningWindow(30000);
     discovery.setRelayStopDelay(100);
     discovery.startServerDiscovery();
 
@@ -469,13 +473,18 @@ void TestRelayHelper::programDirectoryDefaultsToOurOwn()
 // another test's relay, or a "grep pulserelay", would decide our results.
 // So the test re-runs itself in a PID namespace with its own /proc; a shell
 // is its first process and reaps what the test leaves behind, like init.
+// Run by a user other than root, it takes a user namespace of its own too,
+// as only root may make the others.
 int main(int argc, char *argv[])
 {
     const char *marker = "VELMORA_OWN_PROCESS_NAMESPACE";
     if (!qEnvironmentVariableIsSet(marker)) {
         qputenv(marker, "1");
-        std::vector<const char *> command = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                                             "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"};
+        std::vector<const char *> command = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child"};
+        if (::geteuid() != 0)
+            command.push_back("--map-root-user");
+        for (const char *shell : {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"})
+            command.push_back(shell);
         for (int i = 0; i < argc; ++i)
             command.push_back(argv[i]);
         command.push_back(nullptr);

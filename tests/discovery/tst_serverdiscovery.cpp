@@ -33,6 +33,15 @@ QByteArray validAnswer(const QString &name)
     return discoveryAnswer(name + QStringLiteral("^anna^geheim^x^^^5433"), 7);
 }
 
+// The server name of the latest answer, empty before the first. Datagrams
+// sent to one socket are read in the order they were sent: once an answer
+// sent last is the latest, whatever was sent before it has been read. Tests
+// wait for that instead of for a while, however slow the machine.
+QString latestName(const QSignalSpy &answered)
+{
+    return answered.isEmpty() ? QString() : displayNameFromDescriptor(answered.constLast().at(1).toString());
+}
+
 // The window keeps servers the way the dialog does: a table and its model.
 struct ServerList
 {
@@ -126,21 +135,25 @@ void TestServerDiscovery::requestGoesToTheBroadcastAddressFromTheAnswerPort()
     QUdpSocket server;
     QVERIFY(server.bind(QHostAddress::AnyIPv4, kDiscoveryRequestPort, QUdpSocket::ShareAddress));
     ServerDiscovery discovery(exponent, nullptr);
-    discovery.setListeningWindow(2000);
+    // Longer than the test: the window must not end while the requests are read.
+    discovery.setListeningWindow(30000);
     discovery.startServerDiscovery();
     QVERIFY(discovery.isListening());
 
-    QVERIFY(server.waitForReadyRead(3000));
-    QTest::qWait(200);   // every copy of the request
+    // Every copy of the request that has come, until the one to loopback's
+    // broadcast address.
     int requests = 0;
     bool reachedBroadcast = false;
-    while (server.hasPendingDatagrams()) {
-        const QNetworkDatagram request = server.receiveDatagram();
-        QCOMPARE(request.data(), discoveryRequest(exponent));
-        QCOMPARE(request.senderPort(), int(kDiscoveryAnswerPort));
-        reachedBroadcast = reachedBroadcast
-            || request.destinationAddress() == QHostAddress(QStringLiteral("127.255.255.255"));
-        ++requests;
+    QDeadlineTimer deadline(10000);
+    while (!reachedBroadcast && (server.hasPendingDatagrams() || server.waitForReadyRead(int(deadline.remainingTime())))) {
+        while (server.hasPendingDatagrams()) {
+            const QNetworkDatagram request = server.receiveDatagram();
+            QCOMPARE(request.data(), discoveryRequest(exponent));
+            QCOMPARE(request.senderPort(), int(kDiscoveryAnswerPort));
+            reachedBroadcast = reachedBroadcast
+                || request.destinationAddress() == QHostAddress(QStringLiteral("127.255.255.255"));
+            ++requests;
+        }
     }
     QVERIFY(requests >= 1);
     QVERIFY(reachedBroadcast);
@@ -194,11 +207,11 @@ void TestServerDiscovery::responderAnswerArrivesWithTheServersLogin()
     QVERIFY2(responder.start(arguments), qPrintable(responder.errorText()));
 
     ServerDiscovery discovery(3, nullptr);
-    discovery.setListeningWindow(3000);
+    discovery.setListeningWindow(30000);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
     discovery.startServerDiscovery();
 
-    QVERIFY(answered.wait(3000));
+    QVERIFY(answered.wait(10000));
     QCOMPARE(answered.at(0).at(0).value<quint32>(), kLoopbackAddress);
     const QString descriptor = answered.at(0).at(1).toString();
     QCOMPARE(displayNameFromDescriptor(descriptor), name);
@@ -215,7 +228,7 @@ void TestServerDiscovery::responderAnswerArrivesWithTheServersLogin()
 void TestServerDiscovery::twoAnswersFromOneAddressLeaveOneRowWithTheLaterName()
 {
     ServerDiscovery discovery(2, nullptr);
-    discovery.setListeningWindow(3000);
+    discovery.setListeningWindow(30000);
     ServerList servers(discovery);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
 
@@ -223,7 +236,7 @@ void TestServerDiscovery::twoAnswersFromOneAddressLeaveOneRowWithTheLaterName()
         ResponderProcess alpha;
         QVERIFY2(alpha.start({QStringLiteral("--name"), QStringLiteral("Alpha")}), qPrintable(alpha.errorText()));
         discovery.startServerDiscovery();
-        QVERIFY(answered.wait(3000));
+        QVERIFY(answered.wait(10000));
         QCOMPARE(servers.names(), QStringList{QStringLiteral("Alpha")});
     }
 
@@ -233,7 +246,7 @@ void TestServerDiscovery::twoAnswersFromOneAddressLeaveOneRowWithTheLaterName()
              qPrintable(beta.errorText()));
     answered.clear();
     discovery.startServerDiscovery();
-    QVERIFY(answered.wait(3000));
+    QVERIFY(answered.wait(10000));
 
     QCOMPARE(servers.names(), QStringList{QStringLiteral("Beta")});
     QCOMPARE(servers.model.addressAt(0), kLoopbackAddress);
@@ -243,13 +256,13 @@ void TestServerDiscovery::twoAnswersFromOneAddressLeaveOneRowWithTheLaterName()
 void TestServerDiscovery::serversListedByAddress()
 {
     ServerDiscovery discovery(2, nullptr);
-    discovery.setListeningWindow(3000);
+    discovery.setListeningWindow(30000);
     ServerList servers(discovery);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
     discovery.startServerDiscovery();
 
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("nine")), loopbackHost(9), kLoopback, kDiscoveryAnswerPort));
-    QVERIFY(answered.wait(3000));
+    QVERIFY(answered.wait(10000));
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("three")), loopbackHost(3), kLoopback, kDiscoveryAnswerPort));
     QTRY_COMPARE(answered.count(), 2);
 
@@ -275,16 +288,16 @@ void TestServerDiscovery::junkDatagramsAreIgnored()
     QFETCH(QByteArray, junk);
 
     ServerDiscovery discovery(2, nullptr);
-    discovery.setListeningWindow(3000);
+    discovery.setListeningWindow(30000);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
     discovery.startServerDiscovery();
 
     QVERIFY(sendDatagram(junk, loopbackHost(5), kLoopback, kDiscoveryAnswerPort));
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("Halle")), loopbackHost(7), kLoopback, kDiscoveryAnswerPort));
+    QVERIFY(sendDatagram(validAnswer(QStringLiteral("last")), loopbackHost(8), kLoopback, kDiscoveryAnswerPort));
 
-    QVERIFY(answered.wait(3000));
-    QTest::qWait(200);
-    QCOMPARE(answered.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(latestName(answered), QStringLiteral("last"), 10000);
+    QCOMPARE(answered.count(), 2);
     QCOMPARE(answered.at(0).at(0).value<quint32>(), kLoopbackAddress + 6);
     QCOMPARE(displayNameFromDescriptor(answered.at(0).at(1).toString()), QStringLiteral("Halle"));
 }
@@ -292,18 +305,18 @@ void TestServerDiscovery::junkDatagramsAreIgnored()
 void TestServerDiscovery::answerFromIPv6SenderIgnored()
 {
     ServerDiscovery discovery(2, nullptr);
-    discovery.setListeningWindow(3000);
+    discovery.setListeningWindow(30000);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
     discovery.startServerDiscovery();
 
     const QHostAddress ipv6Loopback(QHostAddress::LocalHostIPv6);
     if (!sendDatagram(validAnswer(QStringLiteral("six")), ipv6Loopback, ipv6Loopback, kDiscoveryAnswerPort))
         QSKIP("this system has no IPv6 loopback");
-    // An IPv4 answer right after shows the IPv6 one was read and dropped, not late.
+    // IPv4 answers right after show the IPv6 one was read and dropped, not late.
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("four")), loopbackHost(9), kLoopback, kDiscoveryAnswerPort));
-    QVERIFY(answered.wait(3000));
-    QTest::qWait(200);
-    QCOMPARE(answered.count(), 1);
+    QVERIFY(sendDatagram(validAnswer(QStringLiteral("last")), loopbackHost(10), kLoopback, kDiscoveryAnswerPort));
+    QTRY_COMPARE_WITH_TIMEOUT(latestName(answered), QStringLiteral("last"), 10000);
+    QCOMPARE(answered.count(), 2);
     QCOMPARE(answered.at(0).at(0).value<quint32>(), kLoopbackAddress + 8);
     QCOMPARE(displayNameFromDescriptor(answered.at(0).at(1).toString()), QStringLiteral("four"));
 }
@@ -331,35 +344,39 @@ void TestServerDiscovery::answerAfterTheWindowIsNotRead()
 
 void TestServerDiscovery::secondStartKeepsItsOwnFullWindow()
 {
-    constexpr int window = 3000;
+    constexpr int window = 4000;
     ServerDiscovery discovery(2, nullptr);
     discovery.setListeningWindow(window);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
 
+    QElapsedTimer sinceFirstStart;
+    sinceFirstStart.start();
     discovery.startServerDiscovery();
     QUdpSocket *firstSocket = discovery.udpSocket();
-    QTest::qWait(2000);
+    QTest::qWait(window / 2);
     QElapsedTimer sinceSecondStart;
     sinceSecondStart.start();
     discovery.startServerDiscovery();
     QVERIFY(discovery.udpSocket() != firstSocket);
 
-    // A second past the end of the first start's window, inside the second one's.
-    QTest::qWait(2000);
+    // Just past the end of the first start's window, counted from that start
+    // so that a late wake-up above leaves more of the second window, not less:
+    // the answer has window / 2 less a quarter second to arrive in.
+    QTest::qWait(int(qMax<qint64>(0, window + 250 - sinceFirstStart.elapsed())));
     QVERIFY(discovery.isListening());
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("late but in time")), loopbackHost(4), kLoopback,
                          kDiscoveryAnswerPort));
-    QVERIFY(answered.wait(900));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, window);
     QCOMPARE(displayNameFromDescriptor(answered.at(0).at(1).toString()), QStringLiteral("late but in time"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!discovery.isListening(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!discovery.isListening(), window + 5000);
     QVERIFY2(sinceSecondStart.elapsed() >= window, qPrintable(QString::number(sinceSecondStart.elapsed())));
 }
 
 void TestServerDiscovery::newStartFromInsideAnAnswerHandler()
 {
     ServerDiscovery discovery(2, nullptr);
-    discovery.setListeningWindow(3000);
+    discovery.setListeningWindow(30000);
     QSignalSpy answered(&discovery, &ServerDiscovery::serverAnswered);
     int restarts = 0;
     connect(&discovery, &ServerDiscovery::serverAnswered, this, [&discovery, &restarts] {
@@ -371,15 +388,16 @@ void TestServerDiscovery::newStartFromInsideAnAnswerHandler()
     // Both reach the first socket; the restart on the first one releases it.
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("one")), loopbackHost(2), kLoopback, kDiscoveryAnswerPort));
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("two")), loopbackHost(3), kLoopback, kDiscoveryAnswerPort));
-    QVERIFY(answered.wait(3000));
-    QTest::qWait(200);
+    QVERIFY(answered.wait(10000));
     QVERIFY(discovery.isListening());
 
-    // The new socket listens.
-    const int before = int(answered.count());
+    // The new socket listens: an answer sent to it now is read, once, and last.
     QVERIFY(sendDatagram(validAnswer(QStringLiteral("three")), loopbackHost(4), kLoopback, kDiscoveryAnswerPort));
-    QTRY_COMPARE(answered.count(), before + 1);
-    QCOMPARE(displayNameFromDescriptor(answered.constLast().at(1).toString()), QStringLiteral("three"));
+    QTRY_COMPARE_WITH_TIMEOUT(latestName(answered), QStringLiteral("three"), 10000);
+    int threes = 0;
+    for (const QList<QVariant> &answer : answered)
+        threes += displayNameFromDescriptor(answer.at(1).toString()) == QStringLiteral("three") ? 1 : 0;
+    QCOMPARE(threes, 1);
 }
 
 void TestServerDiscovery::answerPortTakenDoesNotStopDiscovery()

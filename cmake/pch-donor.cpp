@@ -1,0 +1,2 @@
+// Compiles nothing of its own: the target exists to compile the precompiled
+// Qt headers once (cmake/VelmoraPrecompiledHeaders.cmake).
