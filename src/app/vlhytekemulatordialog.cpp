@@ -127,8 +127,7 @@ void VLHytekEmulatorDialog::makeConnections()
             this, &VLHytekEmulatorDialog::onServerChanged);
     connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onCompetitionChanged);
-    // The serial line reaches the engine inside the bridge, on the engine's
-    // thread; onHytekCommand() is there for requests from elsewhere.
+    // The serial line reaches the engine inside the bridge, on the engine's thread.
     connect(m_bridge, &Bridge::serverAnswered, this, &VLHytekEmulatorDialog::onServerAnswered);
     connect(m_bridge, &Bridge::competitionsLoaded, this, &VLHytekEmulatorDialog::showCompetitions);
     connect(m_bridge, &Bridge::sessionsLoaded, this, &VLHytekEmulatorDialog::showSessions);

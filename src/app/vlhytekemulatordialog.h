@@ -95,17 +95,23 @@ private Q_SLOTS:
     void on_btnAboutQt_clicked();
     void setIcon();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    // Part of the window's slot table for other programs; nothing here calls it.
     void showMessage(QString strMessage);
+    // Part of the slot table; a click on a tray message needs no answer.
     void messageClicked();
     void onClose();
     void onMinimize();
+    // Part of the slot table; discovery reads its own socket in the bridge.
     void processPendingDatagrams();
+    // Part of the slot table; discovery frees its own socket in the bridge.
     void onFreeSocket();
     void onSerialPortChanged(int index);
     void onServerChanged(int index);
     void onCompetitionChanged(int index);
+    // Part of the slot table; the serial line reaches the engine in the bridge.
     void onHytekCommand(QByteArray command);
     void onSerialPortOpened(bool open);
+    // Part of the slot table; the bridge stops the relay when it ends.
     void onKillPulseRelay();
 
 private:

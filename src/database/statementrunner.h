@@ -5,8 +5,6 @@
 #include <QVariant>
 #include <QVariantList>
 
-// The outcome of one statement, its rows read completely, so a caller may run
-// further statements while it walks them.
 // Why a statement failed.
 enum class StatementFailure {
     None,
@@ -29,6 +27,8 @@ enum class AfterLostConnection {
     GiveUp,
 };
 
+// The outcome of one statement, its rows read completely, so a caller may run
+// further statements while it walks them.
 struct StatementResult
 {
     bool ok = false;             // the statement ran

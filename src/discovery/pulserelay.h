@@ -23,8 +23,8 @@ public:
     void setProgramDirectory(const QString &dir);
     QString programDirectory() const { return m_programDirectory; }
 
-    // True when a running process names "pulserelay" (case-sensitive) in its
-    // name or command line. Our own process does not count.
+    // True when a running process's own name contains "pulserelay"
+    // (case-sensitive); its arguments do not count, nor does our own process.
     bool isPulseRelayRunning() const;
 
     // Starts "<programDirectory>/pulserelay run" when that file is an

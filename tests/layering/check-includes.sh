@@ -8,8 +8,9 @@ set -euo pipefail
 src=${1:?source directory}/src
 widgets_dir=${2:?QtWidgets include directory}
 
-# Which folders each folder may include from ("" is src/ itself).
+# Which folders each folder may include from (base holds what every layer uses).
 declare -A allowed=(
+  [base]=""
   [serial]=""
   [database]=""
   [discovery]=""
