@@ -95,6 +95,15 @@ void CallWatchdog::hurry(std::chrono::milliseconds cancelAfter, std::chrono::mil
     m_changed.notify_all();
 }
 
+void CallWatchdog::setCancelAfter(std::chrono::milliseconds cancelAfter)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_cancelAfter = cancelAfter;
+    }
+    m_changed.notify_all();
+}
+
 CallWatchdog::Clock::time_point CallWatchdog::cancelTime() const
 {
     const Clock::time_point usual = m_callStart + m_cancelAfter;

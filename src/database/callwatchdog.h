@@ -51,6 +51,9 @@ public:
     // instead of after the usual, much longer times.
     void hurry(std::chrono::milliseconds cancelAfter, std::chrono::milliseconds dropAfter);
 
+    // From the next call on, a call is cancelled once it has waited this long.
+    void setCancelAfter(std::chrono::milliseconds cancelAfter);
+
 private:
     using Clock = std::chrono::steady_clock;
     // How long the end of the watchdog waits for a cancel request under way.
@@ -69,7 +72,7 @@ private:
     void startThread();
 
     const QString m_connectionName;
-    const std::chrono::milliseconds m_cancelAfter;
+    std::chrono::milliseconds m_cancelAfter;
     const std::chrono::milliseconds m_dropAfter;
 
     std::mutex m_mutex;

@@ -55,6 +55,17 @@ void DatabaseConnection::abandon()
     m_watchdog.hurry(std::chrono::milliseconds(kExitCancelAfterMs), std::chrono::milliseconds(kExitDropAfterMs));
 }
 
+void DatabaseConnection::setStatementTimeout(std::chrono::milliseconds timeout)
+{
+    m_statementTimeoutMs.storeRelaxed(int(timeout.count()));
+    m_watchdog.setCancelAfter(callDeadline());
+}
+
+std::chrono::milliseconds DatabaseConnection::statementTimeout() const
+{
+    return std::chrono::milliseconds(m_statementTimeoutMs.loadRelaxed());
+}
+
 void DatabaseConnection::setSettings(const DatabaseSettings &settings)
 {
     const QMutexLocker locker(&m_settingsMutex);
@@ -220,7 +231,7 @@ void DatabaseConnection::setSessionTimeouts()
     QSqlQuery set(m_database);
     set.prepare(QStringLiteral("SELECT set_config('statement_timeout', ?, false), "
                                "set_config('idle_in_transaction_session_timeout', ?, false)"));
-    set.addBindValue(QString::number(kStatementTimeoutMs));
+    set.addBindValue(QString::number(statementTimeout().count()));
     set.addBindValue(QString::number(kIdleInTransactionTimeoutMs));
     if (!set.exec())
         qCDebug(lcDatabase) << "session time-outs not set:" << set.lastError().text();

@@ -15,6 +15,7 @@
 #include "callwatchdog.h"
 #include "statementrunner.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,6 +112,13 @@ public:
     void setDatabaseName(const QString &databaseName);
     void setPort(int port);
 
+    // How long the server lets one of our statements wait (kStatementTimeoutMs
+    // unless set), and the client's deadline that follows from it. Set before
+    // the connection opens: tests that must not wait out the real time.
+    void setStatementTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds statementTimeout() const;
+    std::chrono::milliseconds callDeadline() const { return statementTimeout() + kCallDeadlineMarginMs; }
+
     // Seconds a connection attempt may take before it counts as failed, so an
     // unreachable server cannot freeze the window and the serial line.
     static constexpr int kConnectTimeoutSeconds = 3;
@@ -136,7 +144,8 @@ public:
     // server's own time-out did not end it: the server hangs) is cancelled
     // from here; kDropAfterCancelMs later, still unanswered, its connection is
     // cut and the call fails.
-    static constexpr int kCallDeadlineMs = kStatementTimeoutMs + 2000;
+    static constexpr std::chrono::milliseconds kCallDeadlineMarginMs{2000};
+    static constexpr int kCallDeadlineMs = kStatementTimeoutMs + int(kCallDeadlineMarginMs.count());
     static constexpr int kDropAfterCancelMs = 3000;
     // When the program ends: a call under way gets this long to finish (a
     // COMMIT on its way), then is cancelled, and is cut this much later when
@@ -205,6 +214,7 @@ private:
 
     CallWatchdog m_watchdog;
     QAtomicInteger<bool> m_abandoned = false;
+    QAtomicInteger<int> m_statementTimeoutMs = kStatementTimeoutMs;
     int m_callDepth = 0;        // ServerCalls alive
     bool m_callCut = false;     // the watchdog cut the connection during the last call
 };

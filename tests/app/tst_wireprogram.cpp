@@ -439,10 +439,10 @@ void TestWireProgram::serviceRefusesAChoiceTheDatabaseLacks()
     QProcess program;
     program.setProcessEnvironment(environment());
     program.start(kProgram, fullArguments(arguments));
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), kChoiceNotInDatabaseExitCode);
+    QVERIFY2(program.waitForFinished(30000), qPrintable(logSince(0)));
     const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == kChoiceNotInDatabaseExitCode, qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("velmora-hytek: ") + message + QStringLiteral("; the service ends")),
              qPrintable(said));
     QVERIFY2(logSince(0).contains(QStringLiteral(" velmora.bridge: ") + message), qPrintable(logSince(0)));

@@ -22,6 +22,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The statement time-out for the cases that wait for it or for the deadline
+// after it, so they do not wait out the real ten seconds; one case checks that
+// the real one is what the server is told.
+constexpr std::chrono::milliseconds kShortStatementTimeout{1000};
+
 // The one connection of the program against a real server: when it opens,
 // when it keeps its handle, how it comes back after the server went away, and
 // how long an unreachable server may hold up a command.
@@ -373,18 +378,27 @@ void TestDatabaseConnection::statementBlockedByAnotherProgramGivesUp()
     QSqlQuery locker(TestDatabase::fixture());
     QVERIFY(locker.exec(QStringLiteral("BEGIN")));
     QVERIFY(locker.exec(QStringLiteral("LOCK TABLE whatishappening IN ACCESS EXCLUSIVE MODE")));
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    const auto realTimeOut = qScopeGuard([connection] {
+        connection->setStatementTimeout(std::chrono::milliseconds(DatabaseConnection::kStatementTimeoutMs));
+        connection->setHost(QStringLiteral("127.0.0.1"));
+    });
+    connection->setStatementTimeout(kShortStatementTimeout);
+    connection->setHost(QStringLiteral("127.0.0.1"));
+    const qint64 timeoutMs = kShortStatementTimeout.count();
 
     QElapsedTimer timer;
     timer.start();
-    const StatementResult blocked = DatabaseConnection::instance()->run(
+    const StatementResult blocked = connection->run(
         QStringLiteral("INSERT INTO whatishappening (type, data) VALUES (?, ?)"),
         {QStringLiteral("zentravik next event"), QStringLiteral("1;hytek emulator")});
     const qint64 waitedMs = timer.elapsed();
     QVERIFY(locker.exec(QStringLiteral("ROLLBACK")));
 
     QVERIFY(!blocked.ok);
-    QVERIFY2(waitedMs >= DatabaseConnection::kStatementTimeoutMs - 500, qPrintable(QString::number(waitedMs)));
-    QVERIFY2(waitedMs < DatabaseConnection::kStatementTimeoutMs + 3000, qPrintable(QString::number(waitedMs)));
+    QVERIFY2(waitedMs >= timeoutMs - 100, qPrintable(QString::number(waitedMs)));
+    // Ended by the server's time-out, before the client's own deadline.
+    QVERIFY2(waitedMs < connection->callDeadline().count(), qPrintable(QString::number(waitedMs)));
     // Cancelled, not half done, and the connection is still good.
     QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM whatishappening")).toInt(), 0);
     QVERIFY(DatabaseConnection::instance()->run(QStringLiteral("SELECT 1")).ok);
@@ -552,10 +566,14 @@ void TestDatabaseConnection::callTheServerDoesNotFinishEndsByTheDeadline()
 {
     QFETCH(QString, hang);
     QFETCH(bool, cut);
-    constexpr qint64 kCancelMs = DatabaseConnection::kCallDeadlineMs;
-    constexpr qint64 kCutMs = kCancelMs + DatabaseConnection::kDropAfterCancelMs;
     DatabaseConnection *connection = DatabaseConnection::instance();
+    const auto realTimeOut = qScopeGuard([connection] {
+        connection->setStatementTimeout(std::chrono::milliseconds(DatabaseConnection::kStatementTimeoutMs));
+    });
+    connection->setStatementTimeout(kShortStatementTimeout);
     connection->setHost(QStringLiteral("127.0.0.1"));
+    const qint64 kCancelMs = connection->callDeadline().count();
+    const qint64 kCutMs = kCancelMs + DatabaseConnection::kDropAfterCancelMs;
     const int pid = backendPid();
     QVERIFY(pid > 0);
     QList<bool> reachability;
@@ -594,6 +612,7 @@ void TestDatabaseConnection::callTheServerDoesNotFinishEndsByTheDeadline()
     QVERIFY(after > 0);
     QCOMPARE(after != pid, cut);
     QCOMPARE(reachability, cut ? (QList<bool>{false, true}) : QList<bool>{});
+    connection->setStatementTimeout(std::chrono::milliseconds(DatabaseConnection::kStatementTimeoutMs));
     connection->setHost(QStringLiteral("127.0.0.1"));   // the server's time-out back in force
 }
 
