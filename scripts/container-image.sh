@@ -5,7 +5,8 @@
 # from the Debian mirror this machine's apt uses and kept outside the
 # checkout; a change of the package list below makes a new one. Prints the
 # tree's path.
-#   scripts/container-image.sh
+#   scripts/container-image.sh [--cached]
+# --cached: only print the tree's path when it was made already (exit 1 if not).
 # VELMORA_CONTAINER_CACHE chooses the cache folder (default
 # /var/cache/velmora-hytek-test as root, else $XDG_CACHE_HOME/velmora-hytek-test).
 set -euo pipefail
@@ -42,6 +43,7 @@ if [ -x "$image/usr/lib/systemd/systemd" ] || [ -x "$image/lib/systemd/systemd" 
   echo "$image"
   exit 0
 fi
+[ "${1:-}" != --cached ] || exit 1
 
 command -v debootstrap >/dev/null || { echo "container-image: debootstrap is not installed" >&2; exit 1; }
 mkdir -p "$cache"

@@ -26,6 +26,11 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
+# The tree the service test boots, made once from the Debian mirror (here,
+# where the network is; the tests run without it).
+bash "$root/scripts/container-image.sh" >/dev/null \
+  || echo "test: no container image, the service test will be skipped" >&2
+
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 
 if [ $# -ne 0 ] || [ -n "${VELMORA_QUICK:-}" ]; then
@@ -36,10 +41,11 @@ echo "test: the suites again with AddressSanitizer and UndefinedBehaviorSanitize
 cmake -S "$root" -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMORA_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build "$sanitize_build" -j "$(nproc)"
-# Any report ends the process with a failure; leaks count.
+# Any report ends the process with a failure; leaks count. The container has
+# no sanitizer runtime: the packaged service is tested in the plain build only.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0 \
-  ctest --test-dir "$sanitize_build" --output-on-failure -j "$(nproc)" --timeout 900
+  ctest --test-dir "$sanitize_build" --output-on-failure -j "$(nproc)" --timeout 900 -LE container
 
 bash "$root/scripts/fuzz.sh" "${VELMORA_FUZZ_SECONDS:-20}"
