@@ -300,10 +300,14 @@ void TestProgramSecrets::tlsToANamedServer_data()
 {
     QTest::addColumn<bool>("tlsServer");
     QTest::addColumn<QString>("sslMode");
-    QTest::addColumn<QString>("authority"); // right, wrong, missing, none
+    // right, wrong, missing, none; "configured": the right one as root.crt in
+    // the service's configuration folder, no --db-sslrootcert
+    QTest::addColumn<QString>("authority");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("verify-full, the right authority") << true << QStringLiteral("verify-full")
                                                       << QStringLiteral("right") << kConnected;
+    QTest::newRow("verify-full, the right authority in the configuration folder")
+        << true << QStringLiteral("verify-full") << QStringLiteral("configured") << kConnected;
     QTest::newRow("verify-ca, the right authority") << true << QStringLiteral("verify-ca")
                                                     << QStringLiteral("right") << kConnected;
     QTest::newRow("verify-full, a wrong authority")
@@ -336,7 +340,15 @@ void TestProgramSecrets::tlsToANamedServer()
         arguments << QStringLiteral("--db-sslrootcert") << m_certificates.wrongAuthority;
     else if (authority == QLatin1String("missing"))
         arguments << QStringLiteral("--db-sslrootcert") << QDir(m_dir.path()).filePath(QStringLiteral("none.crt"));
-    start(arguments, freshEnvironment(QStringLiteral("tls")));
+    QProcessEnvironment environment = freshEnvironment(QStringLiteral("tls"));
+    if (authority == QLatin1String("configured")) {
+        const QString configuration = QDir(m_dir.path()).filePath(QStringLiteral("etc-velmora-hytek"));
+        QVERIFY(QDir().mkpath(configuration));
+        QFile::remove(configuration + QStringLiteral("/root.crt"));
+        QVERIFY(QFile::copy(m_certificates.rightAuthority, configuration + QStringLiteral("/root.crt")));
+        environment.insert(QStringLiteral("CONFIGURATION_DIRECTORY"), configuration);
+    }
+    start(arguments, environment);
     QVERIFY2(waitForOutput(expected), m_output.constData());
     if (expected != kConnected)
         QVERIFY2(!m_output.contains(kConnected), m_output.constData());
