@@ -222,8 +222,8 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         QStringLiteral("db-password-file"),
         QStringLiteral("Reads the password for --server from the first line of this file. "
                        "Without it and --db-password, a service reads the systemd "
-                       "credential db-password (LoadCredential=db-password:FILE). libpq's "
-                       "PGPASSFILE and ~/.pgpass are used for a login without password."),
+                       "credential db-password (LoadCredential=db-password). With "
+                       "--db-password '' libpq looks it up in PGPASSFILE or ~/.pgpass."),
         QStringLiteral("file"));
     parser.addOption(dbPasswordFileOption);
     const QCommandLineOption dbSslModeOption(
@@ -290,7 +290,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         password = *fromFile;
     } else if (parser.isSet(dbPasswordOption)) {
         password = parser.value(dbPasswordOption);
-        request.warnings.append(QStringLiteral(
+        // An empty one reveals nothing: it leaves the password to libpq.
+        if (!password.isEmpty())
+            request.warnings.append(QStringLiteral(
             "the database password is given with --db-password, on the command line, where every "
             "local user can read it (ps, /proc); use --db-password-file or the systemd credential "
             "db-password instead"));

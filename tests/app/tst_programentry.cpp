@@ -343,6 +343,9 @@ void TestProgramEntry::connectionSecurityOptions_data()
     QTest::newRow("a password on the command line is warned about")
         << QStringList{QStringLiteral("--db-password"), QStringLiteral("geheim")} << Action::Run << QString()
         << QString() << true << QString();
+    QTest::newRow("an empty password, left to libpq's password file, is no secret")
+        << QStringList{QStringLiteral("--db-password="), QStringLiteral("--server"), QStringLiteral("db")}
+        << Action::Run << QString() << QString() << false << QString();
     QTest::newRow("password and password file fail together")
         << QStringList{QStringLiteral("--db-password"), QStringLiteral("geheim"), QStringLiteral("--db-password-file"),
                        QStringLiteral("/etc/velmora-hytek/password")}

@@ -181,12 +181,14 @@ echo "$forbidden" | grep -q "Operation not permitted" || fail "a forbidden devic
 allowed=$(probe "/dev/$instance")
 echo "$allowed" | grep -q "^opened" || fail "the serial line is not allowed: $allowed"
 
-say "the sandbox's score"
-inside systemd-analyze security --no-pager "$unit" >"$work/security.txt" 2>&1 || true
-score=$(sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p' "$work/security.txt")
-echo "exposure score: ${score:-none} (at most $max_exposure)"
-[ -n "$score" ] && awk -v s="$score" -v m="$max_exposure" 'BEGIN { exit !(s <= m) }' \
-  || { cat "$work/security.txt"; fail "exposure $score above $max_exposure"; }
+say "the sandboxes' scores"
+for scored in "$unit" velmora-hytek.service; do
+  inside systemd-analyze security --no-pager "$scored" >"$work/security.txt" 2>&1 || true
+  score=$(sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p' "$work/security.txt")
+  echo "$scored: exposure ${score:-none} (at most $max_exposure)"
+  [ -n "$score" ] && awk -v s="$score" -v m="$max_exposure" 'BEGIN { exit !(s <= m) }' \
+    || { cat "$work/security.txt"; fail "$scored: exposure $score above $max_exposure"; }
+done
 
 say "systemctl stop: within TimeoutStopSec, Result=success"
 stop_started=$(date +%s%N)
