@@ -12,6 +12,9 @@ packages=(
   iproute2 util-linux socat procps
   fonts-dejavu-core
   clang libclang-rt-14-dev
+  # The package (scripts/package.sh), its checks, TLS test certificates and
+  # the test under a booted systemd (tests/service).
+  dpkg-dev fakeroot file lintian openssl systemd-container debootstrap
 )
 
 missing=()

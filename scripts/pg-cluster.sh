@@ -19,6 +19,8 @@
 #                                             fraction of initdb's seconds
 #   scripts/pg-cluster.sh load DIR FILE.sql   run an SQL file as the superuser
 #   scripts/pg-cluster.sh psql DIR [ARGS...]  psql as the superuser on "velmora"
+#   scripts/pg-cluster.sh tls DIR CERT KEY    serve TLS with that certificate and key
+#                                             (PEM) and take TCP logins over TLS only
 #   scripts/pg-cluster.sh start|stop|restart DIR
 #   scripts/pg-cluster.sh destroy DIR         stop it and remove the directory
 set -euo pipefail
@@ -109,6 +111,14 @@ case "$cmd" in
     dir=$(realpath -m "${3:?directory}")
     copy_template "$template" "${4:-5432}"
     start
+    ;;
+  tls)
+    install -m 0644 "${3:?certificate}" "$dir/data/server.crt"
+    install -m 0600 "${4:?key}" "$dir/data/server.key"
+    [ "$(id -u)" -ne 0 ] || chown postgres: "$dir/data/server.crt" "$dir/data/server.key"
+    printf "ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n" >>"$dir/data/postgresql.conf"
+    sed -i 's/^host\([[:space:]]\)/hostssl\1/' "$dir/data/pg_hba.conf"
+    stop; start
     ;;
   load)    superuser_psql -d velmora <"${3:?sql file}" >/dev/null ;;
   psql)    shift 2; superuser_psql -d velmora "$@" ;;

@@ -49,8 +49,14 @@ chmod 755 "$templates"
 templates_made=$!
 export VELMORA_PG_TEMPLATES=$templates
 
+# The tree the service test boots, made once from the Debian mirror (here,
+# where the network is; the tests run without it), while the build runs.
+bash "$root/scripts/container-image.sh" >"$work/container-image.log" 2>&1 &
+image_made=$!
+
 configure_plain_build "$build"
 cmake --build "$build" -j "$build_jobs"
+wait "$image_made" || { cat "$work/container-image.log" >&2; echo "test: no container image, the service test will be skipped" >&2; }
 wait "$templates_made" || { cat "$work/templates.log" >&2; echo "test: making the cluster templates failed" >&2; exit 1; }
 
 plain_suites() { ctest --test-dir "$build" --output-on-failure -j "$test_jobs" "$@"; }
@@ -81,12 +87,13 @@ VELMORA_FUZZ_BUILD_DIR=$sanitize_build VELMORA_FUZZ_BUILT=1 \
   nice -n 19 bash "$root/scripts/fuzz.sh" "${VELMORA_FUZZ_SECONDS:-20}" >"$work/fuzz.log" 2>&1 &
 fuzz=$!
 echo "test: the suites again with AddressSanitizer and UndefinedBehaviorSanitizer, and meanwhile the fuzz targets"
-# Any report ends the process with a failure; leaks count.
+# Any report ends the process with a failure; leaks count. The container has
+# no sanitizer runtime: the packaged service is tested in the plain build only.
 sanitize_status=0
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0 \
-  ctest --test-dir "$sanitize_build" --output-on-failure -j "$test_jobs" --timeout 900 -LE 'timing|script' ||
+  ctest --test-dir "$sanitize_build" --output-on-failure -j "$test_jobs" --timeout 900 -LE 'timing|script|container' ||
   sanitize_status=$?
 fuzz_status=0
 wait "$fuzz" || fuzz_status=$?

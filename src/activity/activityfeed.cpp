@@ -45,6 +45,7 @@ void ActivityFeed::onSerialPortOpened(const QString &portName, bool open)
 void ActivityFeed::onServerChosen(const QString &serverName)
 {
     m_serverName = serverName;
+    m_refusal.clear();
     BridgeStatus next = m_status;
     next.setDatabase(BridgeStatus::Database::Connecting);
     changeStatus(next);
@@ -68,11 +69,24 @@ void ActivityFeed::onDatabaseReachable(bool reachable)
     next.setDatabase(state);
     changeStatus(next);
     if (reachable) {
+        m_refusal.clear();
         note(m_serverName.isEmpty() ? tr("Database connected")
                                     : tr("Database connected (%1)").arg(m_serverName));
     } else {
         note(tr("Database unreachable") + waitingSuffix(), ActivitySeverity::Warning);
     }
+}
+
+void ActivityFeed::onDatabaseRefused(const QString &reason)
+{
+    // Both connections of the bridge meet the same refusal.
+    if (reason == m_refusal)
+        return;
+    m_refusal = reason;
+    const QString text = m_serverName.isEmpty() ? tr("Database refused the connection: %1").arg(reason)
+                                                : tr("Database %1 refused the connection: %2").arg(m_serverName, reason);
+    note(text, ActivitySeverity::Warning);
+    Q_EMIT notification(text, ActivitySeverity::Warning);
 }
 
 void ActivityFeed::onWaitingHeatsChanged(int count)

@@ -29,6 +29,9 @@ public Q_SLOTS:
     void onSerialPortOpened(const QString &portName, bool open);
     void onServerChosen(const QString &serverName);
     void onDatabaseReachable(bool reachable);
+    // Why the server refused the connection (TLS, certificate, login); said
+    // once for each new reason until a connection opens.
+    void onDatabaseRefused(const QString &reason);
     void onWaitingHeatsChanged(int count);
     // Results that had to wait are stored now.
     void onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
@@ -56,4 +59,5 @@ private:
     ActivityLog m_log;
     BridgeStatus m_status;
     QString m_serverName;
+    QString m_refusal; // the last reason said, until a connection opens
 };

@@ -5,6 +5,7 @@
 #include "logfile.h"
 #include "logging.h"
 #include "programentry.h"
+#include "programfolders.h"
 #include "terminationsignals.h"
 #include "vlhytekemulatordialog.h"
 
@@ -12,10 +13,15 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStringList>
 
 #include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -34,11 +40,31 @@ void print(FILE *stream, const QString &text)
 }
 
 // Gives the application its names, which choose the data folder of the log
-// file and the settings file.
+// file and the settings file. A service keeps its remembered choice in the
+// state folder systemd gives it, beside the journal.
 void nameApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora-hytek"));
+    if (!qEnvironmentVariableIsEmpty("STATE_DIRECTORY"))
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ProgramFolders::stateFolder());
+}
+
+// Everything the program writes (journal, its lock, the log, the remembered
+// choice) names the meeting's results and servers: files 0600 in folders
+// 0700, in the window as in the service, whatever umask it was started with.
+void keepWhatIsWrittenPrivate()
+{
+#ifdef Q_OS_UNIX
+    ::umask(S_IRWXG | S_IRWXO);
+#endif
+}
+
+// What the command line asks to be warned about, once it can reach the log.
+void logCommandLineWarnings(const CommandLineRequest &request)
+{
+    for (const QString &warning : request.warnings)
+        qCWarning(lcDatabase).noquote() << warning;
 }
 
 // The log file beside standard error: at the place asked for, or in the
@@ -130,11 +156,13 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
+    logCommandLineWarnings(request);
     const JournalChoice journal = chooseJournal(request, logFile.get());
     if (journal.refusal != 0)
         return journal.refusal;
     Bridge bridge;
     bridge.setReplyDeadline(request.replyDeadlineSeconds);
+    bridge.setConnectionSecurity(request.sslMode, request.sslRootCert);
     if (!journal.path.isEmpty())
         bridge.useResultsJournal(journal.path);
     UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
@@ -167,6 +195,7 @@ int main(int argc, char **argv)
     case CommandLineRequest::Action::Run:
         break;
     }
+    keepWhatIsWrittenPrivate();
     if (request.headless)
         return runHeadless(argc, argv, request);
 
@@ -174,6 +203,7 @@ int main(int argc, char **argv)
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
+    logCommandLineWarnings(request);
     const JournalChoice journal = chooseJournal(request, logFile.get());
     if (journal.refusal != 0) {
         showRefusal(journal.reason);
@@ -181,6 +211,7 @@ int main(int argc, char **argv)
     }
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
     dialog.bridge()->setReplyDeadline(request.replyDeadlineSeconds);
+    dialog.bridge()->setConnectionSecurity(request.sslMode, request.sslRootCert);
     if (!journal.path.isEmpty())
         dialog.useResultsJournal(journal.path);
     dialog.setWindowFlags(mainDialogWindowFlags());

@@ -1,9 +1,11 @@
 #include "programentry.h"
 
 #include "buildinfo.h"
+#include "programfolders.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -78,6 +80,41 @@ std::optional<int> wholeNumberFromOne(const QString &text)
     return id;
 }
 
+// libpq's sslmode values.
+const QStringList kSslModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                               QStringLiteral("require"), QStringLiteral("verify-ca"),
+                               QStringLiteral("verify-full")};
+
+// The password of a password file or credential: its first line, without the
+// line end. nullopt and why in `problem` when it cannot be read or is empty.
+std::optional<QString> passwordFromFile(const QString &path, QString &problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QString password = QString::fromUtf8(file.readLine());
+    while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r')))
+        password.chop(1);
+    if (password.isEmpty()) {
+        problem = QStringLiteral("the password file %1 holds no password on its first line").arg(path);
+        return std::nullopt;
+    }
+    return password;
+}
+
+// The site's certificate authority, when the service's configuration folder
+// holds one and none is named.
+QString defaultSslRootCert()
+{
+    const QString folder = ProgramFolders::configurationFolder();
+    if (folder.isEmpty())
+        return QString();
+    const QString candidate = folder + QStringLiteral("/root.crt");
+    return QFileInfo::exists(candidate) ? candidate : QString();
+}
+
 } // namespace
 
 CommandLineRequest parseCommandLine(const QStringList &arguments)
@@ -113,8 +150,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         QStringLiteral("journal"),
         QStringLiteral("Results journal file: every results message of the timing system "
                        "is kept there, and what the database could not take is stored "
-                       "later. Default: results-journal.sqlite in the user's "
-                       "application data folder. One program at a time: a second one "
+                       "later. Default: results-journal.sqlite in $STATE_DIRECTORY "
+                       "(a service), else in the user's application data folder. "
+                       "One program at a time: a second one "
                        "on the same journal refuses to start (exit status 3)."),
         QStringLiteral("file"));
     parser.addOption(journalOption);
@@ -155,8 +193,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
 
     const QCommandLineOption logFileOption(
         QStringLiteral("log-file"),
-        QStringLiteral("Writes the log to this file instead of velmora-hytek.log in the "
-                       "application's data folder (older parts kept as .1, .2, ...)."),
+        QStringLiteral("Writes the log to this file instead of velmora-hytek.log in "
+                       "$LOGS_DIRECTORY (a service), else in the application's data "
+                       "folder (older parts kept as .1, .2, ...)."),
         QStringLiteral("path"));
     parser.addOption(logFileOption);
     const QCommandLineOption serverOption(
@@ -172,10 +211,37 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                           QStringLiteral("Login name for --server (default test)."),
                                           QStringLiteral("name"), kDefaultDatabaseUser);
     parser.addOption(dbUserOption);
-    const QCommandLineOption dbPasswordOption(QStringLiteral("db-password"),
-                                              QStringLiteral("Password for --server (default wirf)."),
-                                              QStringLiteral("password"), kDefaultDatabasePassword);
+    const QCommandLineOption dbPasswordOption(
+        QStringLiteral("db-password"),
+        QStringLiteral("Password for --server (default wirf). Every local user can read a "
+                       "command line: prefer --db-password-file or the systemd credential "
+                       "db-password."),
+        QStringLiteral("password"), kDefaultDatabasePassword);
     parser.addOption(dbPasswordOption);
+    const QCommandLineOption dbPasswordFileOption(
+        QStringLiteral("db-password-file"),
+        QStringLiteral("Reads the password for --server from the first line of this file. "
+                       "Without it and --db-password, a service reads the systemd "
+                       "credential db-password (LoadCredential=db-password). With "
+                       "--db-password '' libpq looks it up in PGPASSFILE or ~/.pgpass."),
+        QStringLiteral("file"));
+    parser.addOption(dbPasswordFileOption);
+    const QCommandLineOption dbSslModeOption(
+        QStringLiteral("db-sslmode"),
+        QStringLiteral("TLS to every database server, named or discovered: disable, allow, "
+                       "prefer, require, verify-ca or verify-full (libpq's sslmode; default "
+                       "PGSSLMODE, else prefer, which encrypts when it can and verifies "
+                       "nothing)."),
+        QStringLiteral("mode"));
+    parser.addOption(dbSslModeOption);
+    const QCommandLineOption dbSslRootCertOption(
+        QStringLiteral("db-sslrootcert"),
+        QStringLiteral("Certificate authority file that the server's certificate must be "
+                       "signed by (verify-ca, verify-full). Default: root.crt in "
+                       "$CONFIGURATION_DIRECTORY when a service has one, else libpq's "
+                       "~/.postgresql/root.crt."),
+        QStringLiteral("file"));
+    parser.addOption(dbSslRootCertOption);
     const QCommandLineOption dbNameOption(QStringLiteral("db-name"),
                                           QStringLiteral("Database for --server (default velmora)."),
                                           QStringLiteral("name"), kDefaultDatabaseName);
@@ -213,13 +279,47 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     request.serialPorts = parser.values(portOption);
     request.windowPicture = parser.value(screenshotOption);
     request.logFile = parser.value(logFileOption);
+    QString password = kDefaultDatabasePassword;
+    if (parser.isSet(dbPasswordFileOption)) {
+        if (parser.isSet(dbPasswordOption))
+            return failure(QStringLiteral("--db-password and --db-password-file cannot be given together"));
+        QString problem;
+        const std::optional<QString> fromFile = passwordFromFile(parser.value(dbPasswordFileOption), problem);
+        if (!fromFile)
+            return failure(problem);
+        password = *fromFile;
+    } else if (parser.isSet(dbPasswordOption)) {
+        password = parser.value(dbPasswordOption);
+        // An empty one reveals nothing: it leaves the password to libpq.
+        if (!password.isEmpty())
+            request.warnings.append(QStringLiteral(
+            "the database password is given with --db-password, on the command line, where every "
+            "local user can read it (ps, /proc); use --db-password-file or the systemd credential "
+            "db-password instead"));
+    } else if (const QString credential = ProgramFolders::credentialPath(QStringLiteral("db-password"));
+               !credential.isEmpty() && QFileInfo::exists(credential)) {
+        QString problem;
+        const std::optional<QString> fromCredential = passwordFromFile(credential, problem);
+        if (!fromCredential)
+            return failure(problem);
+        password = *fromCredential;
+    }
     for (const QString &value : parser.values(serverOption)) {
         const std::optional<ServerAddress> address = parseServerAddress(value);
         if (!address)
             return failure(QStringLiteral("invalid server '%1', expected host or host:port").arg(value));
-        request.servers.append({address->host, address->port, parser.value(dbUserOption),
-                                parser.value(dbPasswordOption), parser.value(dbNameOption)});
+        request.servers.append({address->host, address->port, parser.value(dbUserOption), password,
+                                parser.value(dbNameOption)});
     }
+    request.sslMode = parser.value(dbSslModeOption);
+    if (parser.isSet(dbSslModeOption) && !kSslModes.contains(request.sslMode))
+        return failure(QStringLiteral("--db-sslmode wants one of %1, not '%2'")
+                           .arg(kSslModes.join(QStringLiteral(", ")), request.sslMode));
+    request.sslRootCert = parser.isSet(dbSslRootCertOption) ? parser.value(dbSslRootCertOption)
+                                                            : defaultSslRootCert();
+    // The driver reads ";" as the end of an option.
+    if (request.sslRootCert.contains(QLatin1Char(';')))
+        return failure(QStringLiteral("--db-sslrootcert: a file name with ';' cannot be passed to the driver"));
     request.resultsJournal = parser.value(journalOption);
     request.noJournal = parser.isSet(noJournalOption);
     if (request.noJournal && parser.isSet(journalOption))

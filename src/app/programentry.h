@@ -31,6 +31,9 @@ struct CommandLineRequest
     std::optional<int> sessionId;     // --session (with --headless)
     QString logFile;         // --log-file; empty: the default place
     QList<NamedServer> servers; // --server with the --db-* login, in the order given
+    QString sslMode;         // --db-sslmode; empty: libpq's default
+    QString sslRootCert;     // --db-sslrootcert, else root.crt of $CONFIGURATION_DIRECTORY when there
+    QStringList warnings;    // to log once the log file is open (a password on the command line)
     int replyDeadlineSeconds = kDefaultReplyDeadlineSeconds; // --reply-deadline
     QString text;            // help, version or error text, ending with a newline
 };
@@ -44,7 +47,9 @@ constexpr int kJournalUnusableExitCode = 4;
 // is not in the database's lists.
 constexpr int kChoiceNotInDatabaseExitCode = 5;
 
-// Reads the whole command line, the program name first. Qt's own options
+// Reads the whole command line, the program name first. The --server
+// password comes from --db-password-file, else --db-password, else the
+// systemd credential "db-password" ($CREDENTIALS_DIRECTORY), else the default. Qt's own options
 // (-platform, -style, ...) are accepted and left to the application object.
 CommandLineRequest parseCommandLine(const QStringList &arguments);
 

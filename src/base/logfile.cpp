@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QStandardPaths>
+#include "programfolders.h"
 
 #include <atomic>
 
 namespace {
+// A log names the officials' database and what happened at the meeting:
+// for the user who runs the bridge only.
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 std::atomic<RotatingLogFile *> s_teeFile{nullptr};
 std::atomic<QtMessageHandler> s_teePrevious{nullptr};
 
@@ -39,15 +43,14 @@ RotatingLogFile::RotatingLogFile(const QString &path, qint64 maxBytes, int keptO
 
 QString RotatingLogFile::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-        + QStringLiteral("/velmora-hytek.log");
+    return ProgramFolders::logsFolder() + QStringLiteral("/velmora-hytek.log");
 }
 
 bool RotatingLogFile::open()
 {
     QMutexLocker locker(&m_mutex);
     QDir().mkpath(QFileInfo(m_file.fileName()).absolutePath());
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kPrivateFile);
 }
 
 void RotatingLogFile::writeLine(const QString &line)
@@ -79,7 +82,7 @@ void RotatingLogFile::rotate()
             QFile::rename(olderFileName(generation), olderFileName(generation + 1));
         QFile::rename(m_file.fileName(), olderFileName(1));
     }
-    m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kPrivateFile);
 }
 
 LogFileTee::LogFileTee(RotatingLogFile *file)

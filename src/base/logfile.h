@@ -28,7 +28,7 @@ public:
     QString path() const { return m_file.fileName(); }
     QString errorString() const { return m_file.errorString(); }
 
-    // "velmora-hytek.log" in the application's data folder.
+    // "velmora-hytek.log" in the logs folder (ProgramFolders::logsFolder()).
     static QString defaultPath();
 
 private:

@@ -82,6 +82,7 @@ void Bridge::startWorkers()
     connect(m_engineWorker->engine(), &HytekEngine::commandHandled, this, &Bridge::commandHandled);
     connect(m_engineWorker->engine(), &HytekEngine::commandOutcome, &m_activity, &ActivityFeed::onCommandOutcome);
     connect(m_engineWorker, &EngineWorker::databaseReachable, &m_activity, &ActivityFeed::onDatabaseReachable);
+    connect(m_engineWorker, &EngineWorker::databaseRefused, &m_activity, &ActivityFeed::onDatabaseRefused);
     connect(m_engineWorker->engine(), &HytekEngine::waitingHeatsChanged, &m_activity,
             &ActivityFeed::onWaitingHeatsChanged);
     connect(m_engineWorker->engine(), &HytekEngine::heatStoredLater, &m_activity, &ActivityFeed::onHeatStoredLater);
@@ -98,6 +99,7 @@ void Bridge::startWorkers()
     connect(m_catalogWorker, &CatalogWorker::competitionsLoaded, this, &Bridge::competitionsLoaded);
     connect(m_catalogWorker, &CatalogWorker::sessionsLoaded, this, &Bridge::sessionsLoaded);
     connect(m_catalogWorker, &CatalogWorker::databaseReachable, &m_activity, &ActivityFeed::onDatabaseReachable);
+    connect(m_catalogWorker, &CatalogWorker::databaseRefused, &m_activity, &ActivityFeed::onDatabaseRefused);
 
     m_engineThread.start();
     m_catalogThread.start();
@@ -290,8 +292,19 @@ void Bridge::chooseNamedServer(const NamedServer &server)
     chooseServerSettings(settings, server.displayName());
 }
 
-void Bridge::chooseServerSettings(const DatabaseSettings &settings, const QString &displayName)
+void Bridge::setConnectionSecurity(const QString &sslMode, const QString &sslRootCert)
 {
+    m_sslMode = sslMode;
+    m_sslRootCert = sslRootCert;
+}
+
+void Bridge::chooseServerSettings(const DatabaseSettings &chosen, const QString &displayName)
+{
+    DatabaseSettings settings = chosen;
+    if (!m_sslMode.isEmpty())
+        settings.sslMode = m_sslMode;
+    if (!m_sslRootCert.isEmpty())
+        settings.sslRootCert = m_sslRootCert;
     m_serverChosen = true;
     const QString serverName = displayName.isEmpty()
         ? NamedServer{settings.hostName, settings.port, {}, {}, {}}.displayName()

@@ -74,6 +74,11 @@ public:
     void chooseServerSettings(const DatabaseSettings &settings, const QString &displayName = {});
     // A server named on the command line, with its own login and database.
     void chooseNamedServer(const NamedServer &server);
+    // The site's TLS policy (libpq's sslmode and the certificate authority
+    // file; empty: libpq's defaults) for every server chosen from now on,
+    // discovered or named: a discovery answer does not decide how far its
+    // server is trusted.
+    void setConnectionSecurity(const QString &sslMode, const QString &sslRootCert);
     bool isServerChosen() const { return m_serverChosen; }
     // Where the connections of both workers go since the last choice (the
     // defaults before any).
@@ -138,6 +143,8 @@ private:
     void stopWorkers();
 
     const int m_discoveryExponent;
+    QString m_sslMode;
+    QString m_sslRootCert;
     PulseRelay *m_relay = nullptr;          // child
     ServerDiscovery *m_discovery = nullptr; // child
     QMap<quint32, QString> m_serverTable;

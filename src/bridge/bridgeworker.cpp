@@ -26,6 +26,7 @@ EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *paren
     , m_engine(selection, &m_connection, this)
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
+    m_connection.setRefusalListener([this](const QString &reason) { Q_EMIT databaseRefused(reason); });
     connect(&m_engine, &HytekEngine::replyPacket, this,
             [this](const QByteArray &packet) {
                 RequestStamp stamp = m_stamp;
@@ -63,6 +64,7 @@ CatalogWorker::CatalogWorker(QObject *parent)
     , m_connection(freshConnectionName(QStringLiteral("lists")))
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
+    m_connection.setRefusalListener([this](const QString &reason) { Q_EMIT databaseRefused(reason); });
 }
 
 // As for the engine: opened by the next load, not here.

@@ -39,6 +39,8 @@ Q_SIGNALS:
     void requestSkipped(const RequestStamp &stamp);
     // The engine's connection opened after a failure, or failed after a success.
     void databaseReachable(bool reachable);
+    // The server refused the engine's connection or could not be trusted.
+    void databaseRefused(const QString &reason);
 
 private:
     DatabaseConnection m_connection;
@@ -70,6 +72,8 @@ Q_SIGNALS:
     void sessionsLoaded(int competitionId, const QMap<int, QString> &sessions);
     // The lists' connection opened after a failure, or failed after a success.
     void databaseReachable(bool reachable);
+    // The server refused the lists' connection or could not be trusted.
+    void databaseRefused(const QString &reason);
 
 private:
     DatabaseConnection m_connection;

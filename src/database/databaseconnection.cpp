@@ -1,5 +1,6 @@
 #include "databaseconnection.h"
 
+#include "connectionrefusal.h"
 #include "logging.h"
 
 #include <QMutex>
@@ -114,6 +115,34 @@ PGconn *libpqConnection(const QSqlDatabase &database)
     return *static_cast<PGconn *const *>(handle.constData());
 }
 
+// A value in libpq's connection string, quoted: a file name may hold spaces.
+QString quotedOption(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+// Keepalives notice a server that vanished while the connection was idle; the
+// TLS options are the site's policy and go to every server alike. Qt turns
+// each ";" into a space, so no value may hold one (the command line refuses it).
+QString connectOptions(const DatabaseSettings &settings)
+{
+    QString options =
+        QStringLiteral("connect_timeout=%1;tcp_user_timeout=%2;keepalives=1;"
+                       "keepalives_idle=%3;keepalives_interval=%4;keepalives_count=%5")
+            .arg(QString::number(DatabaseConnection::kConnectTimeoutSeconds),
+                 QString::number(DatabaseConnection::kStalledSendTimeoutMs),
+                 QString::number(DatabaseConnection::kKeepAliveIdleSeconds),
+                 QString::number(DatabaseConnection::kKeepAliveIntervalSeconds),
+                 QString::number(DatabaseConnection::kKeepAliveProbes));
+    if (!settings.sslMode.isEmpty())
+        options += QStringLiteral(";sslmode=") + quotedOption(settings.sslMode);
+    if (!settings.sslRootCert.isEmpty())
+        options += QStringLiteral(";sslrootcert=") + quotedOption(settings.sslRootCert);
+    return options;
+}
+
 } // namespace
 
 DatabaseConnection::ServerCall::ServerCall(DatabaseConnection &connection)
@@ -175,13 +204,7 @@ void DatabaseConnection::open()
     m_database.setUserName(chosen.userName);
     m_database.setPassword(chosen.password);
     m_database.setPort(chosen.port);
-    // Keepalives notice a server that vanished while the connection was idle.
-    m_database.setConnectOptions(
-        QStringLiteral("connect_timeout=%1;tcp_user_timeout=%2;keepalives=1;"
-                       "keepalives_idle=%3;keepalives_interval=%4;keepalives_count=%5")
-            .arg(QString::number(kConnectTimeoutSeconds), QString::number(kStalledSendTimeoutMs),
-                 QString::number(kKeepAliveIdleSeconds), QString::number(kKeepAliveIntervalSeconds),
-                 QString::number(kKeepAliveProbes)));
+    m_database.setConnectOptions(connectOptions(chosen));
     // The attempt itself is bounded by connect_timeout, not by the watchdog.
     if (m_database.open() && isAbandoned()) {
         // Made while the program ended: nobody will use it.
@@ -205,6 +228,9 @@ void DatabaseConnection::open()
     qCWarning(lcDatabase) << "cannot open the database" << chosen.hostName << chosen.port
                           << m_database.lastError().text();
     reportReachable(false);
+    const QString refusal = connectionRefusalReason(m_database.lastError().databaseText(), chosen);
+    if (!refusal.isEmpty() && m_refusalListener)
+        m_refusalListener(refusal);
 }
 
 void DatabaseConnection::reportReachable(bool reachable)

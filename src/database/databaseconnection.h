@@ -28,6 +28,12 @@ struct DatabaseSettings
     QString password = QStringLiteral("wirf");
     QString databaseName = QStringLiteral("velmora");
     int port = 5432;
+    // libpq's sslmode ("disable" ... "verify-full"); empty: libpq's own
+    // default (PGSSLMODE, else "prefer").
+    QString sslMode;
+    // The certificate authority file the server's certificate must be signed
+    // by (verify-ca, verify-full); empty: libpq's default.
+    QString sslRootCert;
 };
 
 // A PostgreSQL connection and its settings. It opens on demand: every
@@ -99,6 +105,14 @@ public:
     void setReachabilityListener(std::function<void(bool reachable)> listener)
     {
         m_reachabilityListener = std::move(listener);
+    }
+    // Called on the connection's own thread when an open fails because the
+    // server refused it or could not be trusted (TLS, certificate, login),
+    // with the reason in the operator's words (connectionRefusalReason()).
+    // A server that simply does not answer is no refusal.
+    void setRefusalListener(std::function<void(const QString &reason)> listener)
+    {
+        m_refusalListener = std::move(listener);
     }
 
     QString hostName() const { return settings().hostName; }
@@ -210,6 +224,7 @@ private:
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     std::function<void(bool)> m_reachabilityListener;
+    std::function<void(const QString &)> m_refusalListener;
     std::optional<bool> m_reportedReachable;
 
     CallWatchdog m_watchdog;

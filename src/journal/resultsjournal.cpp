@@ -1,6 +1,7 @@
 #include "resultsjournal.h"
 
 #include "logging.h"
+#include "programfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVariant>
 
@@ -237,8 +237,7 @@ ResultsJournal::~ResultsJournal()
 
 QString ResultsJournal::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-        + QStringLiteral("/results-journal.sqlite");
+    return ProgramFolders::stateFolder() + QStringLiteral("/results-journal.sqlite");
 }
 
 bool ResultsJournal::isAvailable()

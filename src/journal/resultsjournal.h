@@ -109,7 +109,7 @@ public:
     explicit ResultsJournal(const QString &filePath, QObject *parent = nullptr);
     ~ResultsJournal() override;
 
-    // The journal file in the user's application data folder.
+    // The journal file in the state folder (ProgramFolders::stateFolder()).
     static QString defaultFilePath();
 
     QString filePath() const { return m_filePath; }

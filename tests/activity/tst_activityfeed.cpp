@@ -36,6 +36,7 @@ private Q_SLOTS:
     void statusLine();
     void serialLineOpenedFailedAndLost();
     void databaseDownWithHeatsWaitingAndBack();
+    void refusalIsToldOnceForEachReason();
     void statusChangeIsSignalledOnceAndOnlyOnChange();
 };
 
@@ -142,6 +143,36 @@ void TestActivityFeed::serialLineOpenedFailedAndLost()
     QCOMPARE(feed.log()->eventAt(0).severity, ActivitySeverity::Warning);
     QCOMPARE(feed.log()->eventAt(1).severity, ActivitySeverity::Info);
     QCOMPARE(feed.log()->rowCount(), 3);
+}
+
+// Both connections of the bridge meet the same refusal at each attempt: one
+// line and one tray message for it, again only for another reason, another
+// server, or after a connection opened.
+void TestActivityFeed::refusalIsToldOnceForEachReason()
+{
+    ActivityFeed feed;
+    QSignalSpy notifications(&feed, &ActivityFeed::notification);
+    feed.onServerChosen(QStringLiteral("db:5432"));
+    const QString untrusted = QStringLiteral("the server's certificate is not signed by the certificate authority");
+    expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database db:5432 refused the connection: ") + untrusted);
+    feed.onDatabaseRefused(untrusted);
+    feed.onDatabaseRefused(untrusted);
+    QCOMPARE(notifications.size(), 1);
+    QCOMPARE(notifications.at(0).at(1).value<ActivitySeverity>(), ActivitySeverity::Warning);
+
+    const QString password = QStringLiteral("the server refused the password of user test");
+    expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database db:5432 refused the connection: ") + password);
+    feed.onDatabaseRefused(password);
+    QCOMPARE(notifications.size(), 2);
+
+    expectLogLine(ActivitySeverity::Info, QStringLiteral("Database connected (db:5432)"));
+    feed.onDatabaseReachable(true);
+    expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database unreachable"));
+    feed.onDatabaseReachable(false);
+    expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database db:5432 refused the connection: ") + password);
+    feed.onDatabaseRefused(password);
+    QCOMPARE(notifications.size(), 3);
+    QCOMPARE(textsOf(*feed.log()).constFirst(), QStringLiteral("Database db:5432 refused the connection: ") + password);
 }
 
 void TestActivityFeed::databaseDownWithHeatsWaitingAndBack()

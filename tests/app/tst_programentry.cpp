@@ -23,6 +23,8 @@ private Q_SLOTS:
     void namedServersWithTheirLogin();
     void badServerValueFails_data();
     void badServerValueFails();
+    void connectionSecurityOptions_data();
+    void connectionSecurityOptions();
     void logFilePlace();
     void helpTextsAreWrappedNotBrokenMidSentence();
     void windowFlagsMakeAFramelessDialog();
@@ -262,7 +264,9 @@ void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
                                   QStringLiteral("--headless"), QStringLiteral("--competition"),
                                   QStringLiteral("--session"), QStringLiteral("--log-file"), QStringLiteral("--server"),
                                   QStringLiteral("--db-user"), QStringLiteral("--db-password"),
-                                  QStringLiteral("--db-name"), QStringLiteral("--reply-deadline")})
+                                  QStringLiteral("--db-name"), QStringLiteral("--reply-deadline"),
+                                  QStringLiteral("--db-password-file"), QStringLiteral("--db-sslmode"),
+                                  QStringLiteral("--db-sslrootcert")})
         QVERIFY2(request.text.contains(option), qPrintable(option));
     // Qt's own options stay out of the help.
     QVERIFY(!request.text.contains(QStringLiteral("platform")));
@@ -308,6 +312,66 @@ void TestProgramEntry::namedServersWithTheirLogin()
                    .join(QLatin1Char('|'));
     }
     QCOMPARE(got, servers);
+}
+
+// The site's TLS policy and where the password comes from; a password on
+// the command line works but is warned about.
+void TestProgramEntry::connectionSecurityOptions_data()
+{
+    using Action = CommandLineRequest::Action;
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("sslMode");
+    QTest::addColumn<QString>("sslRootCert");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("libpq's defaults") << QStringList{} << Action::Run << QString() << QString() << false << QString();
+    for (const char *mode : {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"})
+        QTest::addRow("sslmode %s", mode) << QStringList{QStringLiteral("--db-sslmode"), QString::fromLatin1(mode)}
+                                          << Action::Run << QString::fromLatin1(mode) << QString() << false << QString();
+    QTest::newRow("an authority file")
+        << QStringList{QStringLiteral("--db-sslmode=verify-full"), QStringLiteral("--db-sslrootcert"),
+                       QStringLiteral("/etc/ssl/site ca.crt")}
+        << Action::Run << QStringLiteral("verify-full") << QStringLiteral("/etc/ssl/site ca.crt") << false << QString();
+    QTest::newRow("an sslmode libpq does not know fails")
+        << QStringList{QStringLiteral("--db-sslmode"), QStringLiteral("verify")} << Action::Fail << QString()
+        << QString() << false << QStringLiteral("--db-sslmode wants one of disable, allow, prefer, require");
+    QTest::newRow("an authority file with ';' fails")
+        << QStringList{QStringLiteral("--db-sslrootcert"), QStringLiteral("/a;b.crt")} << Action::Fail << QString()
+        << QString() << false << QStringLiteral("a file name with ';'");
+    QTest::newRow("a password on the command line is warned about")
+        << QStringList{QStringLiteral("--db-password"), QStringLiteral("geheim")} << Action::Run << QString()
+        << QString() << true << QString();
+    QTest::newRow("an empty password, left to libpq's password file, is no secret")
+        << QStringList{QStringLiteral("--db-password="), QStringLiteral("--server"), QStringLiteral("db")}
+        << Action::Run << QString() << QString() << false << QString();
+    QTest::newRow("password and password file fail together")
+        << QStringList{QStringLiteral("--db-password"), QStringLiteral("geheim"), QStringLiteral("--db-password-file"),
+                       QStringLiteral("/etc/velmora-hytek/password")}
+        << Action::Fail << QString() << QString() << false << QStringLiteral("cannot be given together");
+    QTest::newRow("a password file that is not there fails")
+        << QStringList{QStringLiteral("--db-password-file"), QStringLiteral("/nonexistent/password")} << Action::Fail
+        << QString() << QString() << false << QStringLiteral("cannot read the password file /nonexistent/password");
+}
+
+void TestProgramEntry::connectionSecurityOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(CommandLineRequest::Action, action);
+    QFETCH(QString, sslMode);
+    QFETCH(QString, sslRootCert);
+    QFETCH(bool, warned);
+    QFETCH(QString, failure);
+    const CommandLineRequest request = parseCommandLine(QStringList{QStringLiteral("velmora-hytek")} + options);
+    QCOMPARE(request.action, action);
+    if (action == CommandLineRequest::Action::Fail) {
+        QVERIFY2(request.text.contains(failure), qPrintable(request.text));
+        return;
+    }
+    QCOMPARE(request.sslMode, sslMode);
+    QCOMPARE(request.sslRootCert, sslRootCert);
+    QCOMPARE(request.warnings.size(), warned ? 1 : 0);
 }
 
 void TestProgramEntry::badServerValueFails_data()
