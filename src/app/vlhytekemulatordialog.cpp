@@ -3,6 +3,7 @@
 
 #include "activityitemdelegate.h"
 #include "bridge/bridge.h"
+#include "bridge/unattendedchoice.h"
 #include "buildinfo.h"
 #include "database/databaseconnection.h"
 #include "discovery/pulserelay.h"
@@ -130,6 +131,9 @@ void VLHytekEmulatorDialog::makeConnections()
     // The serial line reaches the engine inside the bridge, on the engine's thread.
     connect(m_bridge, &Bridge::serverAnswered, this, &VLHytekEmulatorDialog::onServerAnswered);
     connect(m_bridge, &Bridge::competitionsLoaded, this, &VLHytekEmulatorDialog::showCompetitions);
+    listRetry.setSingleShot(true);
+    listRetry.setInterval(UnattendedChoice::kListRetryIntervalMs);
+    connect(&listRetry, &QTimer::timeout, this, &VLHytekEmulatorDialog::refillCompetitions);
     connect(m_bridge, &Bridge::sessionsLoaded, this, &VLHytekEmulatorDialog::showSessions);
     // The engine reads the choice as values the bridge holds.
     connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged, this,
@@ -276,6 +280,12 @@ void VLHytekEmulatorDialog::showCompetitions(const QMap<int, QString> &competiti
                    RememberedChoice::isSurprising(pick.reason) || pick.row < 0 ? ActivitySeverity::Warning
                                                                                : ActivitySeverity::Info);
     }
+    // A server that cannot be reached now is asked again, as the service
+    // does: the lists fill once it is back, without the operator's help.
+    if (!any && feed->status().database() != BridgeStatus::Database::Connected)
+        listRetry.start();
+    else
+        listRetry.stop();
     refillSessions();
 }
 

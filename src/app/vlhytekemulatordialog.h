@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 class Bridge;
 class DatabaseConnection;
@@ -143,6 +144,8 @@ private:
     SerialPortListModel serialPortModel;
     CompetitionsListModel competitionsModel;
     SessionsListModel sessionsModel;
+    // Asks for the lists again while the server chosen cannot be reached.
+    QTimer listRetry;
     Bridge *m_bridge = nullptr;                // child; serial line, engine, discovery, server table
     QAction *restoreAction = nullptr;
     QAction *quitAction = nullptr;

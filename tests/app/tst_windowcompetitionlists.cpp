@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QUdpSocket>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void sessionChoiceIsReadAtEveryUse();
     void choosingTheSameServerAgainReconnectsAndReloads();
     void anotherCompetitionBringsItsOwnSessions();
+    void listsFillOnceTheServerIsBack();
 
 private:
     QComboBox *box(const char *name) const
@@ -248,6 +250,25 @@ void TestWindowCompetitionLists::anotherCompetitionBringsItsOwnSessions()
     QCOMPARE(sessionBox->currentIndex(), 0);
     QCOMPARE(m_dialog->currentSessionId(), 0);
     QVERIFY(sessionBox->isEnabled());
+}
+
+// The server chosen while it was down: the lists come once it is back,
+// without the operator choosing it again.
+void TestWindowCompetitionLists::listsFillOnceTheServerIsBack()
+{
+    QVERIFY(TestDatabase::exec(QStringLiteral(
+        "INSERT INTO competitions (id, name, startdate) VALUES (4, 'Club meeting', '2026-05-02');")));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    auto restart = qScopeGuard([] { TestDatabase::cluster(QStringLiteral("start")); });
+    QVERIFY(chooseServerAgain());
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->activityFeed()->status().database() != BridgeStatus::Database::Connected,
+                             20000);
+    QCOMPARE(box("cmbCompetitions")->count(), 0);
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    restart.dismiss();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsOf(box("cmbCompetitions")), QStringList{QStringLiteral("Club meeting")}, 30000);
+    QVERIFY(box("cmbCompetitions")->isEnabled());
 }
 
 QTEST_MAIN(TestWindowCompetitionLists)
