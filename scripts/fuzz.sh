@@ -25,7 +25,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-targets=(fuzz_framer fuzz_request fuzz_reply fuzz_results fuzz_discovery fuzz_dispatcher)
+targets=(fuzz_framer fuzz_request fuzz_reply fuzz_results fuzz_discovery fuzz_dispatcher fuzz_lif)
 findings=$build/fuzz-findings
 mkdir -p "$findings"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1
