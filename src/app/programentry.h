@@ -32,6 +32,7 @@ struct CommandLineRequest
     QString logFile;         // --log-file; empty: the default place
     QList<NamedServer> servers; // --server with the --db-* login, in the order given
     int replyDeadlineSeconds = kDefaultReplyDeadlineSeconds; // --reply-deadline
+    QString lynxFolder;      // --lynx-folder; empty: the window's remembered one, or none
     QString text;            // help, version or error text, ending with a newline
 };
 
