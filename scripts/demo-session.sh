@@ -67,7 +67,9 @@ for _ in $(seq 50); do
 done
 [ -e "$work/timing-line" ] || { echo "demo-session: socat made no line" >&2; exit 1; }
 
-step "velmora-hytek starts on $work/bridge-line"
+step "velmora-hytek starts on $work/bridge-line, sharing the folder $work/lynx"
+# The folder FinishLynx would share; the bridge waits for it, it never makes one.
+mkdir -p "$work/lynx"
 platform=${QT_QPA_PLATFORM:-}
 if [ -z "$platform" ]; then
   platform=offscreen
@@ -136,9 +138,9 @@ if [ -n "$lynx_heat" ]; then
     sim_rc=1
   fi
   echo "-- files in the shared folder"
-  ls -l "$work/lynx"
+  ls -l "$work/lynx" || sim_rc=1
   echo "-- lynx.evt, first lines"
-  head -8 "$work/lynx/lynx.evt"
+  head -8 "$work/lynx/lynx.evt" || sim_rc=1
 fi
 
 step "What the meeting left in the database"
