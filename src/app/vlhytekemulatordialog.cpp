@@ -444,7 +444,9 @@ void VLHytekEmulatorDialog::chooseLynxFolder()
 void VLHytekEmulatorDialog::showLynxFolder()
 {
     const QString folder = m_bridge->lynxFolder();
-    ui->btnLynxFolder->setText(folder.isEmpty() ? tr("none") : QDir(folder).dirName());
+    const QString name = folder.isEmpty() ? tr("none") : QDir(folder).dirName();
+    const int room = ui->btnLynxFolder->maximumWidth() - 2 * ui->btnLynxFolder->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    ui->btnLynxFolder->setText(ui->btnLynxFolder->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
     ui->btnLynxFolder->setToolTip(folder.isEmpty()
                                       ? tr("No folder shared with FinishLynx: click to choose one")
                                       : QDir::toNativeSeparators(folder));

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void formTexts();
     void buildAndCopyrightAfterStartUp();
     void lynxFolderIsRememberedLikeTheCompetition();
+    void longLynxFolderNameIsShortened();
     void languageChangeKeepsBuildAndYear();
     void competitionAndSessionStartDisabled();
     void widgetsSitInTheirGridCells_data();
@@ -280,7 +281,7 @@ void TestVLHytekEmulatorDialog::formTexts_data()
     QTest::newRow("competition caption") << "lblCompetition" << "Competition:";
     QTest::newRow("session caption") << "lblSession" << "Session:";
     QTest::newRow("about Qt button") << "btnAboutQt" << "About Qt...";
-    QTest::newRow("lynx folder caption") << "lblLynxFolder" << "Lynx folder:";
+    QTest::newRow("lynx folder caption") << "lblLynxFolder" << "Lynx:";
     QTest::newRow("lynx folder chooser before a folder is chosen") << "btnLynxFolder" << "none";
 }
 
@@ -306,20 +307,22 @@ void TestVLHytekEmulatorDialog::buildAndCopyrightAfterStartUp()
 
 void TestVLHytekEmulatorDialog::lynxFolderIsRememberedLikeTheCompetition()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    const QString folder = share.filePath(QStringLiteral("lynx"));
+    QVERIFY(QDir().mkpath(folder));
     {
         auto dialog = makeDialog();
-        dialog->useLynxFolder(folder.path());
-        QCOMPARE(dialog->bridge()->lynxFolder(), folder.path());
-        QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->text(), QDir(folder.path()).dirName());
-        QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->toolTip(), QDir::toNativeSeparators(folder.path()));
+        dialog->useLynxFolder(folder);
+        QCOMPARE(dialog->bridge()->lynxFolder(), folder);
+        QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->text(), QStringLiteral("lynx"));
+        QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->toolTip(), QDir::toNativeSeparators(folder));
     }
     // The next start, without --lynx-folder, serves the same folder.
     auto dialog = makeDialog();
     dialog->useLynxFolder({});
-    QCOMPARE(dialog->bridge()->lynxFolder(), folder.path());
-    QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->text(), QDir(folder.path()).dirName());
+    QCOMPARE(dialog->bridge()->lynxFolder(), folder);
+    QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->text(), QStringLiteral("lynx"));
     // The link at work: its first line reaches the operator's list.
     ActivityLog *log = dialog->activityFeed()->log();
     const auto listed = [log] {
@@ -330,6 +333,22 @@ void TestVLHytekEmulatorDialog::lynxFolderIsRememberedLikeTheCompetition()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(listed(), 10000);
+    QSettings().remove(QStringLiteral("lynx/folder"));
+}
+
+// A long folder name fits the button; the tip holds the whole path.
+void TestVLHytekEmulatorDialog::longLynxFolderNameIsShortened()
+{
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    const QString folder = share.filePath(QStringLiteral("FinishLynx results of the Velmora Open"));
+    QVERIFY(QDir().mkpath(folder));
+    auto dialog = makeDialog();
+    dialog->useLynxFolder(folder);
+    auto *button = widget<QPushButton>(*dialog, "btnLynxFolder");
+    QVERIFY2(button->text().contains(QChar(0x2026)), qPrintable(button->text()));
+    QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) <= button->maximumWidth());
+    QCOMPARE(button->toolTip(), QDir::toNativeSeparators(folder));
     QSettings().remove(QStringLiteral("lynx/folder"));
 }
 
