@@ -1,6 +1,7 @@
 #include "liffile.h"
 
 #include "lynxcsv.h"
+#include "protocol/resultstext.h"
 
 #include <QStringList>
 
@@ -46,6 +47,14 @@ bool hasPlace(const LifRunner &runner)
 {
     quint32 place = 0;
     return runner.place.isEmpty() || readNumber(runner.place, place);
+}
+
+// Where the time goes, the code stands for "no time"; a code that would read
+// as a clock (".3") must not become one.
+QString placeCodeAsTime(const QString &code)
+{
+    const QString text = dataField(code);
+    return ResultsText::holdsTime(text) ? QStringLiteral("-") : text;
 }
 
 } // namespace
@@ -99,7 +108,7 @@ QString asResultsData(const LifResults &results)
                             QString::number(results.heatNumber), dataField(results.eventName),
                             dataField(results.wind), dataField(results.windUnit));
     for (const LifRunner &runner : results.runners) {
-        const QString time = hasPlace(runner) ? runner.time : runner.place;
+        const QString time = hasPlace(runner) ? runner.time : placeCodeAsTime(runner.place);
         data += QStringList{dataField(runner.place), dataField(runner.id), dataField(runner.lane),
                             dataField(runner.lastName), dataField(runner.firstName),
                             dataField(runner.affiliation), dataField(time)}

@@ -185,7 +185,9 @@ void TestLynxFormats::resultsDataTakesTheRoadOfRfl()
         "3,1,2,\"100m, Final\",-0.4,m/s\r\n"
         "1,123,4,\"Jones, Jr.\",Steve,\"AV, Zuid\",1:05.25\r\n"
         "DQ,301,5,Runner,Ann,Relay club,10.9\r\n"
-        "DNS,302,6,Runner,Bea\r\n");
+        "DNS,302,6,Runner,Bea\r\n"
+        // Found by fuzzing: a code that reads like a clock is no time either.
+        ".3,303,7,Runner,Cas,,10.2\r\n");
     QVERIFY(lif.readable);
     const HeatResults results = parseHeatResults(LifFile::asResultsData(lif), true);
     QVERIFY(results.valid);
@@ -193,7 +195,7 @@ void TestLynxFormats::resultsDataTakesTheRoadOfRfl()
     QCOMPARE(results.roundNumber, 1u);
     QCOMPARE(results.heatNumber, 2u);
     QCOMPARE(results.wind.toString(), QStringLiteral("-0.4"));
-    QCOMPARE(results.lines.size(), 3);
+    QCOMPARE(results.lines.size(), 4);
     QCOMPARE(results.lines.at(0).bibText, QStringLiteral("123"));
     QCOMPARE(results.lines.at(0).lane, 4u);
     QCOMPARE(ResultsText::timeAsDecimalText(results.lines.at(0).timeText), QStringLiteral("65.25"));
@@ -203,6 +205,8 @@ void TestLynxFormats::resultsDataTakesTheRoadOfRfl()
     QVERIFY(!results.lines.at(1).hasTime);
     QCOMPARE(results.lines.at(2).lane, 6u);
     QVERIFY(!results.lines.at(2).hasTime);
+    QCOMPARE(results.lines.at(3).lane, 7u);
+    QVERIFY(!results.lines.at(3).hasTime);
 }
 
 QTEST_APPLESS_MAIN(TestLynxFormats)

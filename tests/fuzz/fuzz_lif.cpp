@@ -46,13 +46,16 @@ void checkResults(const QByteArray &content)
         bool placed = runner.place.isEmpty();
         if (!placed)
             runner.place.toUInt(&placed);
-        const bool withTime = placed && ResultsText::holdsTime(runner.time);
-        const quint32 lane = runner.lane.toUInt();
+        // Control characters read as spaces, in a time too.
+        const bool withTime = placed && ResultsText::holdsTime(asDataField(runner.time));
+        const quint32 lane = asDataField(runner.lane).toUInt();
         if (!withTime && (lane == 0 || lane > quint32(std::numeric_limits<qint32>::max())))
             continue;
         FUZZ_CHECK(used < results.lines.size(), data);
         const ResultLine &line = results.lines.at(used++);
-        FUZZ_CHECK(line.bibText == asDataField(runner.id), data);
+        FUZZ_CHECK(line.bibText == asDataField(runner.id),
+                   FuzzSupport::visible(line.bibText.toLatin1()) + QStringLiteral(" <> ")
+                       + FuzzSupport::visible(asDataField(runner.id).toLatin1()));
         // A code instead of a place never becomes a time.
         if (!placed)
             FUZZ_CHECK(!line.hasTime, data);
