@@ -12,6 +12,7 @@
 #include "serial/serialcomthread.h"
 #include "serial/serialportlistmodel.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
 #include <QTime>
@@ -138,6 +139,7 @@ HytekEngine *Bridge::engine() const
 // The engine opens the file on its own thread.
 void Bridge::useResultsJournal(const QString &filePath)
 {
+    m_journalPath = filePath;
     if (HytekEngine *hytekEngine = engine())
         hytekEngine->useJournal(filePath);
 }
@@ -148,12 +150,15 @@ FileLink *Bridge::fileLink() const
 }
 
 // The link starts on the engine's thread.
-void Bridge::useLynxFolder(const QString &folder, const QString &stateFile)
+void Bridge::useLynxFolder(const QString &folder)
 {
     FileLink *link = fileLink();
     if (!link || folder == m_lynxFolder)
         return;
     m_lynxFolder = folder;
+    const QString stateFile = m_journalPath.isEmpty()
+        ? QString()
+        : QFileInfo(m_journalPath).absolutePath() + QStringLiteral("/lynx-files-read.txt");
     QMetaObject::invokeMethod(link, [link, folder, stateFile] {
         link->setStateFile(stateFile.isEmpty() ? FileLink::defaultStateFile() : stateFile);
         link->setFolder(folder);

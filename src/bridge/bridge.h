@@ -99,9 +99,9 @@ public:
     // --- Shared folder
     // Writes the start lists into folder and reads the results files the
     // timing system saves there, beside the serial line (empty: no folder).
-    // stateFile: where the link keeps which results files it has read
-    // (empty: beside the results journal in the user's data folder).
-    void useLynxFolder(const QString &folder, const QString &stateFile = {});
+    // The link keeps which results files it has read beside the results
+    // journal (useResultsJournal() first), else in the user's data folder.
+    void useLynxFolder(const QString &folder);
     QString lynxFolder() const { return m_lynxFolder; }
     FileLink *fileLink() const;
 
@@ -165,6 +165,7 @@ private:
 
     BridgeSelection m_selection;
     QString m_lynxFolder;
+    QString m_journalPath;
     ActivityFeed m_activity;
     QThread m_engineThread;
     EngineWorker *m_engineWorker = nullptr;   // lives and dies on m_engineThread

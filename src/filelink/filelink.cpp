@@ -142,9 +142,13 @@ void FileLink::checkStartLists()
         if (!m_toldStartListsFailed)
             Q_EMIT activity(tr("Start lists not written: the database did not answer"), ActivitySeverity::Warning);
         m_toldStartListsFailed = true;
+        // Each try may wait for a connection attempt on the engine's thread,
+        // which the serial line needs too: less often while the server is away.
+        m_startListTimer->setInterval(kStartListRetryMs);
         return;
     }
     m_toldStartListsFailed = false;
+    m_startListTimer->setInterval(kStartListCheckMs);
     bool written = false;
     // The schedule last: once it names a heat, its start list is there.
     const bool ok = writeIfChanged(LynxStartListFiles::kPeopleFile, LynxStartListFiles::peopleText(lists.heats), written)
@@ -270,8 +274,11 @@ bool FileLink::takeFile(const QString &fileName, const QByteArray &content)
     // Kept in the journal before the engine returns; only then is the file
     // taken as read, so a stop in between reads it again (and the journal
     // does not store an identical heat twice).
-    m_engine->storeResults(LifFile::asResultsData(lif), true, fileName);
-    remember(fileName, fingerprintOf(content));
+    const bool stored = m_engine->storeResults(LifFile::asResultsData(lif), true, fileName);
+    // Without a journal nothing keeps what the database could not take: the
+    // file is read again at the next start (or when it changes).
+    if (stored || m_engine->journal())
+        remember(fileName, fingerprintOf(content));
     Q_EMIT resultsFileRead(fileName);
     return true;
 }

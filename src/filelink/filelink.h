@@ -42,6 +42,7 @@ public:
     // scanned (network shares do not always tell of changes), and how long a
     // results file must stay unchanged before it is read.
     static constexpr int kStartListCheckMs = 5000;
+    static constexpr int kStartListRetryMs = 30000; // while the database does not answer
     static constexpr int kScanMs = 2000;
     static constexpr int kSettleMs = 1000;
 

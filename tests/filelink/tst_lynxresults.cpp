@@ -32,6 +32,7 @@ private Q_SLOTS:
     void fileWrittenSlowlyIsReadOnceComplete();
     void unknownHeatAndUnreadableFileAreReported();
     void resultsWaitInTheJournalWhileTheDatabaseIsDown();
+    void withoutAJournalAFileNotStoredIsReadAgainAtTheNextStart();
     void folderThatDisappearsAndComesBack();
     void noCompetitionChosenLeavesTheFileForLater();
 
@@ -318,6 +319,29 @@ void TestLynxResults::resultsWaitInTheJournalWhileTheDatabaseIsDown()
     QCOMPARE(storedResults(), int(m_heat.entrants.size()) - 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 10000);
     QCOMPARE(read.count(), 1);
+}
+
+void TestLynxResults::withoutAJournalAFileNotStoredIsReadAgainAtTheNextStart()
+{
+    const auto startWithoutJournal = [this] {
+        m_link.reset();
+        m_engine = std::make_unique<HytekEngine>(&m_selection, DatabaseConnection::instance());
+        m_link = std::make_unique<FileLink>(m_engine.get(), DatabaseConnection::instance(), &m_selection);
+        m_link->setStateFile(m_dir->filePath(QStringLiteral("state/read.txt")));
+        m_link->setFolder(m_folder);
+    };
+    startWithoutJournal();
+    QSignalSpy read(m_link.get(), &FileLink::resultsFileRead);
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QVERIFY(writeFile(kFileName, resultsFile()));
+    QVERIFY(waitForRead(read, 1));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+
+    startWithoutJournal();
+    QSignalSpy readAgain(m_link.get(), &FileLink::resultsFileRead);
+    QVERIFY(waitForRead(readAgain, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(storedResults(), int(m_heat.entrants.size()) - 1, 20000);
+    QCOMPARE(notices(), 1);
 }
 
 void TestLynxResults::folderThatDisappearsAndComesBack()
