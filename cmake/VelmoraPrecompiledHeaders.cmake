@@ -14,9 +14,12 @@
 
 # CMake hands clang its precompiled header through -Xclang, whose paths
 # ccache cannot make relative to the checkout, and clang stamps the header's
-# time into it: another clone would miss the cache for every file. Named as
-# gcc names it (the driver finds cmake_pch.hxx.pch beside the header) and
-# without the time stamp, it is the same file in every clone.
+# time into it. Named as gcc names it (the driver finds cmake_pch.hxx.pch
+# beside the header) and without the time stamp. Clang's precompiled header
+# still names the absolute path of the header it was made from and refuses
+# to load once that file is gone, so the donor's is never taken from the
+# compiler cache: one made in another clone, since deleted, would fail every
+# file (see velmora_add_pch_donor).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp -x c++-header -include <PCH_HEADER>)
     set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
@@ -47,6 +50,9 @@ function(velmora_add_pch_donor name)
     target_compile_features(${name} PRIVATE cxx_std_17)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_precompile_headers(${name} PRIVATE ${VELMORA_PRECOMPILED_QT_HEADERS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "")
+    endif()
 endfunction()
 
 # Every target below DIR, recursively.

@@ -3,7 +3,10 @@
 # announcing the test cluster, a serial line made of a pseudo-terminal pair,
 # velmora-hytek on one end and timing-sim playing the timing system on the
 # other. Runs inside scripts/with-private-net.sh and scripts/with-test-db.sh.
-#   scripts/demo-session.sh [--headless COMPETITION] BUILD_DIR SCRIPT [WINDOW_PNG]
+# Beside the line the bridge shares a folder with the timing system: it
+# writes the start lists there, and timing-sim saves one heat's results into
+# it as a .lif file, as FinishLynx does, for the heat --lynx-heat names.
+#   scripts/demo-session.sh [--headless COMPETITION] [--lynx-heat E,R,H] BUILD_DIR SCRIPT [WINDOW_PNG]
 # --headless runs the bridge without window or tray on that competition, with
 # no display at all, and ends it with SIGTERM afterwards, which must end it
 # cleanly (exit status 0, within a few seconds).
@@ -13,6 +16,11 @@ set -euo pipefail
 headless=
 if [ "${1:-}" = --headless ]; then
   headless=${2:?competition id}
+  shift 2
+fi
+lynx_heat=
+if [ "${1:-}" = --lynx-heat ]; then
+  lynx_heat=${2:?event,round,heat}
   shift 2
 fi
 
@@ -59,14 +67,16 @@ for _ in $(seq 50); do
 done
 [ -e "$work/timing-line" ] || { echo "demo-session: socat made no line" >&2; exit 1; }
 
-step "velmora-hytek starts on $work/bridge-line"
+step "velmora-hytek starts on $work/bridge-line, sharing the folder $work/lynx"
+# The folder FinishLynx would share; the bridge waits for it, it never makes one.
+mkdir -p "$work/lynx"
 platform=${QT_QPA_PLATFORM:-}
 if [ -z "$platform" ]; then
   platform=offscreen
   [ -n "${DISPLAY:-}" ] && platform=xcb
 fi
 start_program() {
-  local args=(--port "$work/bridge-line" --journal "$work/results-journal.sqlite")
+  local args=(--port "$work/bridge-line" --journal "$work/results-journal.sqlite" --lynx-folder "$work/lynx")
   [ -n "$png" ] && args+=(--screenshot "$png")
   # Settings and log file of its own: a demo leaves no remembered choice behind.
   QT_QPA_PLATFORM=$1 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
@@ -78,7 +88,7 @@ if [ -n "$headless" ]; then
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
     XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     "$program" --headless --port "$work/bridge-line" --competition "$headless" \
-    --journal "$work/results-journal.sqlite" >"$work/program.log" 2>&1 &
+    --journal "$work/results-journal.sqlite" --lynx-folder "$work/lynx" >"$work/program.log" 2>&1 &
   program_pid=$!
 else
   start_program "$platform"
@@ -113,6 +123,25 @@ set +e
 "$sim" --device "$work/timing-line" --script "$script"
 sim_rc=$?
 set -e
+
+if [ -n "$lynx_heat" ]; then
+  step "The timing system saves heat $lynx_heat into the shared folder $work/lynx"
+  if "$sim" --folder "$work/lynx" --heat "$lynx_heat" --dnf 46; then
+    stored=
+    for _ in $(seq 60); do
+      stored=$(grep -o "Results ${lynx_heat//,//} from [^:]*\.lif: .*" "$work/program.log" | head -1 || true)
+      [ -n "$stored" ] && break
+      sleep 0.5
+    done
+    if [ -n "$stored" ]; then echo "bridge: $stored"; else echo "demo-session: the results file was not stored" >&2; sim_rc=1; fi
+  else
+    sim_rc=1
+  fi
+  echo "-- files in the shared folder"
+  ls -l "$work/lynx" || sim_rc=1
+  echo "-- lynx.evt, first lines"
+  head -8 "$work/lynx/lynx.evt" || sim_rc=1
+fi
 
 step "What the meeting left in the database"
 "$here/pg-cluster.sh" psql "$VELMORA_PG_DIR" -P pager=off -c "

@@ -18,7 +18,7 @@ case "$seconds" in
 esac
 
 . "$root/scripts/build-setup.sh"
-targets=(fuzz_framer fuzz_request fuzz_reply fuzz_results fuzz_discovery fuzz_dispatcher)
+targets=(fuzz_framer fuzz_request fuzz_reply fuzz_results fuzz_discovery fuzz_dispatcher fuzz_lif)
 # scripts/test.sh has built them already and runs suites from that folder
 # meanwhile (VELMORA_FUZZ_BUILT): no configuring under their feet.
 if [ -z "${VELMORA_FUZZ_BUILT:-}" ]; then

@@ -165,6 +165,8 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
     bridge.setConnectionSecurity(request.sslMode, request.sslRootCert);
     if (!journal.path.isEmpty())
         bridge.useResultsJournal(journal.path);
+    if (!request.lynxFolder.isEmpty())
+        bridge.useLynxFolder(request.lynxFolder);
     UnattendedChoice choice(&bridge, request.competitionId, request.sessionId);
     // Unattended, nobody would notice a meeting served that is not the one
     // asked for: the service ends instead, once the database has said so.
@@ -217,6 +219,7 @@ int main(int argc, char **argv)
     dialog.setWindowFlags(mainDialogWindowFlags());
     const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });
     dialog.useNamedServers(request.servers);
+    dialog.useLynxFolder(request.lynxFolder);
     dialog.show();
     if (!request.windowPicture.isEmpty())
         dialog.setWindowPicturePath(request.windowPicture);

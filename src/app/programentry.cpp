@@ -255,6 +255,14 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
             .arg(QString::number(kDefaultReplyDeadlineSeconds)),
         QStringLiteral("seconds"));
     parser.addOption(replyDeadlineOption);
+    const QCommandLineOption lynxFolderOption(
+        QStringLiteral("lynx-folder"),
+        QStringLiteral("Folder shared with FinishLynx, beside the serial line: the start "
+                       "lists are written there as lynx.sch, lynx.evt and lynx.ppl, and "
+                       "the results files (.lif) FinishLynx saves there are stored. In "
+                       "the window it replaces the folder chosen last time."),
+        QStringLiteral("folder"));
+    parser.addOption(lynxFolderOption);
     parser.addOptions(qtOwnOptions());
 
     if (!parser.parse(arguments))
@@ -321,6 +329,9 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     if (request.sslRootCert.contains(QLatin1Char(';')))
         return failure(QStringLiteral("--db-sslrootcert: a file name with ';' cannot be passed to the driver"));
     request.resultsJournal = parser.value(journalOption);
+    request.lynxFolder = parser.value(lynxFolderOption);
+    if (parser.isSet(lynxFolderOption) && request.lynxFolder.trimmed().isEmpty())
+        return failure(QStringLiteral("--lynx-folder wants a folder"));
     request.noJournal = parser.isSet(noJournalOption);
     if (request.noJournal && parser.isSet(journalOption))
         return failure(QStringLiteral("--journal and --no-journal cannot be given together"));

@@ -35,6 +35,7 @@ struct CommandLineRequest
     QString sslRootCert;     // --db-sslrootcert, else root.crt of $CONFIGURATION_DIRECTORY when there
     QStringList warnings;    // to log once the log file is open (a password on the command line)
     int replyDeadlineSeconds = kDefaultReplyDeadlineSeconds; // --reply-deadline
+    QString lynxFolder;      // --lynx-folder; empty: the window's remembered one, or none
     QString text;            // help, version or error text, ending with a newline
 };
 

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -124,6 +126,7 @@ void VLHytekEmulatorDialog::makeConnections()
         if (!m_bridge->isPortOpen())
             onSerialPortChanged(index);
     });
+    connect(ui->btnLynxFolder, &QPushButton::clicked, this, &VLHytekEmulatorDialog::chooseLynxFolder);
     connect(ui->cmbServers, &QComboBox::currentIndexChanged,
             this, &VLHytekEmulatorDialog::onServerChanged);
     connect(ui->cmbCompetitions, &QComboBox::currentIndexChanged,
@@ -420,6 +423,42 @@ void VLHytekEmulatorDialog::onServerChanged(int index)
 void VLHytekEmulatorDialog::useResultsJournal(const QString &filePath)
 {
     m_bridge->useResultsJournal(filePath);
+}
+
+// --- Shared folder -----------------------------------------------------------
+
+namespace {
+const QString kLynxFolderKey = QStringLiteral("lynx/folder");
+}
+
+void VLHytekEmulatorDialog::useLynxFolder(const QString &folder)
+{
+    const QString chosen = folder.isEmpty() ? m_settings.value(kLynxFolderKey).toString() : folder;
+    if (!folder.isEmpty())
+        m_settings.setValue(kLynxFolderKey, folder);
+    m_bridge->useLynxFolder(chosen);
+    showLynxFolder();
+}
+
+void VLHytekEmulatorDialog::chooseLynxFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Folder shared with FinishLynx (cancel: no folder)"), m_bridge->lynxFolder());
+    m_settings.setValue(kLynxFolderKey, folder);
+    m_bridge->useLynxFolder(folder);
+    showLynxFolder();
+}
+
+// The folder's own name on the button, the whole path in its tip.
+void VLHytekEmulatorDialog::showLynxFolder()
+{
+    const QString folder = m_bridge->lynxFolder();
+    const QString name = folder.isEmpty() ? tr("none") : QDir(folder).dirName();
+    const int room = ui->btnLynxFolder->maximumWidth() - 2 * ui->btnLynxFolder->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    ui->btnLynxFolder->setText(ui->btnLynxFolder->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
+    ui->btnLynxFolder->setToolTip(folder.isEmpty()
+                                      ? tr("No folder shared with FinishLynx: click to choose one")
+                                      : QDir::toNativeSeparators(folder));
 }
 
 // --- Serial line -------------------------------------------------------------

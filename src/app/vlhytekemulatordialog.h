@@ -81,6 +81,12 @@ public:
     // at filePath, so results the database cannot take at once are stored later.
     void useResultsJournal(const QString &filePath);
 
+    // The folder shared with FinishLynx: folder when given (the command
+    // line), else the one chosen last time; remembered for the next start.
+    void useLynxFolder(const QString &folder);
+    // The operator picks another folder (or none) in a folder dialog.
+    void chooseLynxFolder();
+
     // Ends the program as the tray menu's Quit does, without any question.
     void quitProgram();
 
@@ -138,6 +144,7 @@ private:
     void showNotification(const QString &text, ActivitySeverity severity);
     QString currentDatabaseKey() const;
     int sessionRowToShow(int competitionId, const QMap<int, QString> &sessions) const;
+    void showLynxFolder();
 
     Ui::VLHytekEmulatorDialog *ui = nullptr;
     int discoveryExponent = 1;

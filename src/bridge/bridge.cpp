@@ -4,6 +4,7 @@
 #include "discovery/discoveryprotocol.h"
 #include "discovery/pulserelay.h"
 #include "discovery/serverdiscovery.h"
+#include "filelink/filelink.h"
 #include "logging.h"
 #include "protocol/dispatcher.h"
 #include "protocol/hytekengine.h"
@@ -11,6 +12,7 @@
 #include "serial/serialcomthread.h"
 #include "serial/serialportlistmodel.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
 #include <QTime>
@@ -93,6 +95,7 @@ void Bridge::startWorkers()
     connect(m_engineWorker->engine(), &HytekEngine::journalHeldInMemoryChanged, &m_activity,
             &ActivityFeed::onJournalHeldInMemory);
     connect(m_engineWorker->engine(), &HytekEngine::journalProblem, &m_activity, &ActivityFeed::onJournalProblem);
+    connect(m_engineWorker->fileLink(), &FileLink::activity, &m_activity, &ActivityFeed::note);
 
     m_catalogWorker = new CatalogWorker;
     moveToOwnThread(m_catalogWorker, m_catalogThread, QStringLiteral("velmora-lists"));
@@ -112,6 +115,7 @@ void Bridge::stopWorkers()
     m_engineWorker->engine()->disconnect(this);
     m_engineWorker->disconnect(this);
     m_engineWorker->engine()->disconnect(&m_activity);
+    m_engineWorker->fileLink()->disconnect(&m_activity);
     m_engineWorker->disconnect(&m_activity);
     m_catalogWorker->disconnect(this);
     m_catalogWorker->disconnect(&m_activity);
@@ -137,8 +141,38 @@ HytekEngine *Bridge::engine() const
 // The engine opens the file on its own thread.
 void Bridge::useResultsJournal(const QString &filePath)
 {
+    m_journalPath = filePath;
     if (HytekEngine *hytekEngine = engine())
         hytekEngine->useJournal(filePath);
+}
+
+FileLink *Bridge::fileLink() const
+{
+    return m_engineWorker ? m_engineWorker->fileLink() : nullptr;
+}
+
+// The link starts on the engine's thread.
+void Bridge::useLynxFolder(const QString &folder)
+{
+    FileLink *link = fileLink();
+    if (!link || folder == m_lynxFolder)
+        return;
+    m_lynxFolder = folder;
+    const QString stateFile = m_journalPath.isEmpty()
+        ? QString()
+        : QFileInfo(m_journalPath).absolutePath() + QStringLiteral("/lynx-files-read.txt");
+    QMetaObject::invokeMethod(link, [link, folder, stateFile] {
+        link->setStateFile(stateFile.isEmpty() ? FileLink::defaultStateFile() : stateFile);
+        link->setFolder(folder);
+    }, Qt::QueuedConnection);
+}
+
+// Another competition or session: its start lists go into the folder at
+// once rather than at the next check.
+void Bridge::startListsMayHaveChanged()
+{
+    if (FileLink *link = fileLink(); link && !m_lynxFolder.isEmpty())
+        QMetaObject::invokeMethod(link, &FileLink::checkStartLists, Qt::QueuedConnection);
 }
 
 void Bridge::handleCommand(const QByteArray &packet)
@@ -344,9 +378,11 @@ void Bridge::chooseCompetition(int competitionId)
     if (competitionId != m_selection.currentCompetitionId())
         m_selection.setSessionId(0);
     m_selection.setCompetitionId(competitionId);
+    startListsMayHaveChanged();
 }
 
 void Bridge::chooseSession(int sessionId)
 {
     m_selection.setSessionId(sessionId);
+    startListsMayHaveChanged();
 }

@@ -14,6 +14,7 @@
 
 class CatalogWorker;
 class EngineWorker;
+class FileLink;
 class HytekEngine;
 class PulseRelay;
 class SerialComThread;
@@ -100,6 +101,15 @@ public:
     // results the database cannot take at once are stored later.
     void useResultsJournal(const QString &filePath);
 
+    // --- Shared folder
+    // Writes the start lists into folder and reads the results files the
+    // timing system saves there, beside the serial line (empty: no folder).
+    // The link keeps which results files it has read beside the results
+    // journal (useResultsJournal() first), else in the user's data folder.
+    void useLynxFolder(const QString &folder);
+    QString lynxFolder() const { return m_lynxFolder; }
+    FileLink *fileLink() const;
+
     // Takes one request packet as from the serial line: answers it at once
     // when it needs no database, else hands it to the engine.
     void handleCommand(const QByteArray &packet);
@@ -140,6 +150,7 @@ private:
     void onReply(const QByteArray &packet, const RequestStamp &stamp);
     void onRequestSkipped(const RequestStamp &stamp);
     void startWorkers();
+    void startListsMayHaveChanged();
     void stopWorkers();
 
     const int m_discoveryExponent;
@@ -160,6 +171,8 @@ private:
     int m_replyDeadlineSeconds = kDefaultReplyDeadlineSeconds;
 
     BridgeSelection m_selection;
+    QString m_lynxFolder;
+    QString m_journalPath;
     ActivityFeed m_activity;
     QThread m_engineThread;
     EngineWorker *m_engineWorker = nullptr;   // lives and dies on m_engineThread

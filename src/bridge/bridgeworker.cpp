@@ -24,6 +24,7 @@ EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *paren
     : QObject(parent)
     , m_connection(freshConnectionName(QStringLiteral("engine")))
     , m_engine(selection, &m_connection, this)
+    , m_fileLink(&m_engine, &m_connection, selection, this)
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
     m_connection.setRefusalListener([this](const QString &reason) { Q_EMIT databaseRefused(reason); });

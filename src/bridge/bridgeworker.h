@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/databaseconnection.h"
+#include "filelink/filelink.h"
 #include "protocol/hytekengine.h"
 #include "requeststamp.h"
 
@@ -22,6 +23,9 @@ public:
     explicit EngineWorker(const CompetitionSelection *selection, QObject *parent = nullptr);
 
     HytekEngine *engine() { return &m_engine; }
+    // The link through a shared folder, beside the serial line: the same
+    // engine and connection, so its statements wait on this thread too.
+    FileLink *fileLink() { return &m_fileLink; }
 
     // The next request connects afresh to the server of these settings.
     void useServer(const DatabaseSettings &settings, const QString &displayName = {});
@@ -45,6 +49,7 @@ Q_SIGNALS:
 private:
     DatabaseConnection m_connection;
     HytekEngine m_engine;
+    FileLink m_fileLink;
     RequestStamp m_stamp;   // of the request being handled
 };
 

@@ -87,8 +87,9 @@ public:
     // competition, every result line whose bib matches a participation of the
     // heat was stored now (with its lane) and the notice was written. Lines
     // whose bib matches nobody do not count; results that could not be
-    // stored wait in the journal.
-    bool storeResults(const QString &data, bool fromFinishLynx);
+    // stored wait in the journal. source names where they came from in the
+    // operator's lines ("100m-heat2.lif"); empty for the serial line.
+    bool storeResults(const QString &data, bool fromFinishLynx, const QString &source = {});
     static double parseTimeText(const QString &timeText);
 
     // Notice for the other programs that the timing system moved to a heat of

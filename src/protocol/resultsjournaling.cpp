@@ -48,13 +48,15 @@ void HytekEngine::useDatabase(const DatabaseIdentity &database)
     publishWaitingCount();
 }
 
-bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx)
+bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx, const QString &source)
 {
     const HeatResults results = parseHeatResults(data, fromFinishLynx);
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
     if (!results.valid)
         return false;
-    const QString heatName = heatText(results.eventNumber, results.roundNumber, results.heatNumber);
+    QString heatName = heatText(results.eventNumber, results.roundNumber, results.heatNumber);
+    if (!source.isEmpty())
+        heatName = tr("%1 from %2").arg(heatName, source);
     if (competitionId == 0) {
         qCWarning(lcProtocol).nospace() << "results not stored: heat " << results.heatNumber << " of round "
                                         << results.roundNumber << " of event " << results.eventNumber

@@ -4,6 +4,7 @@
 #include "database/statementrunner.h"
 #include "replytexts.h"
 #include "replyvalues.h"
+#include "startlistquery.h"
 
 using namespace ReplyValues;
 
@@ -39,16 +40,6 @@ const QString kListOrder = QStringLiteral(
 QString scheduleFrom(bool inSession)
 {
     return inSession ? kScheduleFrom + kSessionFilter : kScheduleFrom;
-}
-
-// The competition and, when one is chosen, the session, as the schedule
-// statements take them.
-QVariantList scheduleValues(const CompetitionSelection &selection)
-{
-    QVariantList values{unsignedBound(selection.currentCompetitionId())};
-    if (selection.currentSessionId() != 0)
-        values << unsignedBound(selection.currentSessionId());
-    return values;
 }
 
 // The heat one step reaches, as a heat source (see HeatLookup; a step reaches
@@ -100,22 +91,11 @@ QVariantList stepValues(const CompetitionSelection &selection, HytekEngine::Sche
                         int currentRound, int currentHeat)
 {
     using Step = HytekEngine::ScheduleStep;
-    QVariantList values = scheduleValues(selection);
+    QVariantList values = ScheduleQuery::values(selection);
     const int mentions = step == Step::Previous ? 2 : step == Step::Next ? 1 : 0;
     for (int i = 0; i < mentions; ++i)
         values << qint64(currentEvent) << qint64(currentRound) << qint64(currentHeat);
     return values;
-}
-
-// Columns of the list statement.
-enum ScheduleColumn { EventSeqno, RoundSeqno, HeatSeqno, EventName, RoundName, DisciplineCount };
-
-QString listStatement(bool inSession)
-{
-    return QStringLiteral(
-               "SELECT events.seqno, rounds.seqno, heats.seqno, events.name, rounds.name,"
-               " eventtypes.combinedeventsquantity%1 AND %2%3")
-        .arg(scheduleFrom(inSession), kEligible, kListOrder);
 }
 
 // Dashes are dropped from the names in the schedule list.
@@ -126,6 +106,7 @@ QString withoutDashes(QString name)
 
 QString scheduleLine(const StatementResult &rows, qsizetype row)
 {
+    using namespace ScheduleQuery;
     const QString eventName = withoutDashes(textAt(rows, row, EventName));
     const QString roundName = withoutDashes(textAt(rows, row, RoundName));
     const QString suffix = roundName.isEmpty() || roundName == QLatin1String("*")
@@ -151,13 +132,44 @@ void writeHeat(const std::optional<HytekEngine::HeatNumbers> &heat, int &eventOu
 
 } // namespace
 
+namespace ScheduleQuery {
+
+QString listStatement(bool inSession)
+{
+    return QStringLiteral(
+               "SELECT events.seqno, rounds.seqno, heats.seqno, events.name, rounds.name,"
+               " eventtypes.combinedeventsquantity%1 AND %2%3")
+        .arg(scheduleFrom(inSession), kEligible, kListOrder);
+}
+
+// One candidate each: the heats come from the schedule, not from numbers.
+QString heatSource(bool inSession)
+{
+    return QStringLiteral(
+               "SELECT events.id AS event_id, events.name AS event_name, rounds.id AS round_id,"
+               " rounds.name AS round_name, heats.id AS heat_id, events.seqno AS event_seqno,"
+               " rounds.seqno AS round_seqno, heats.seqno AS heat_seqno, 1 AS candidate_count,"
+               " CAST(heats.id AS text) AS candidate_heats%1 AND %2")
+        .arg(scheduleFrom(inSession), kEligible);
+}
+
+QVariantList values(const CompetitionSelection &selection)
+{
+    QVariantList values{unsignedBound(selection.currentCompetitionId())};
+    if (selection.currentSessionId() != 0)
+        values << unsignedBound(selection.currentSessionId());
+    return values;
+}
+
+} // namespace ScheduleQuery
+
 QString HytekEngine::scheduleReply()
 {
     if (!m_selection || m_selection->currentCompetitionId() == 0)
         return QString();
 
-    const StatementResult rows = m_runner->run(listStatement(m_selection->currentSessionId() != 0),
-                                               scheduleValues(*m_selection));
+    const StatementResult rows = m_runner->run(ScheduleQuery::listStatement(m_selection->currentSessionId() != 0),
+                                               ScheduleQuery::values(*m_selection));
     QString reply;
     for (qsizetype row = 0; row < rows.size(); ++row)
         reply += scheduleLine(rows, row);

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void connectionSecurityOptions_data();
     void connectionSecurityOptions();
     void logFilePlace();
+    void lynxFolderOption();
     void helpTextsAreWrappedNotBrokenMidSentence();
     void windowFlagsMakeAFramelessDialog();
 };
@@ -404,6 +405,24 @@ void TestProgramEntry::logFilePlace()
                                QStringLiteral("/var/log/velmora/bridge.log")})
                  .logFile,
              QStringLiteral("/var/log/velmora/bridge.log"));
+}
+
+void TestProgramEntry::lynxFolderOption()
+{
+    QCOMPARE(parseCommandLine({QStringLiteral("velmora-hytek")}).lynxFolder, QString());
+    for (const QStringList &extra : {QStringList{}, QStringList{QStringLiteral("--headless")}}) {
+        const CommandLineRequest request = parseCommandLine(
+            QStringList{QStringLiteral("velmora-hytek"), QStringLiteral("--lynx-folder"), QStringLiteral("/srv/lynx")}
+            + extra);
+        QCOMPARE(request.action, CommandLineRequest::Action::Run);
+        QCOMPARE(request.lynxFolder, QStringLiteral("/srv/lynx"));
+    }
+    const CommandLineRequest empty =
+        parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--lynx-folder=")});
+    QCOMPARE(empty.action, CommandLineRequest::Action::Fail);
+    QVERIFY2(empty.text.contains(QStringLiteral("--lynx-folder wants a folder")), qPrintable(empty.text));
+    QVERIFY(parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--help")})
+                .text.contains(QStringLiteral("--lynx-folder <folder>")));
 }
 
 void TestProgramEntry::helpTextsAreWrappedNotBrokenMidSentence()

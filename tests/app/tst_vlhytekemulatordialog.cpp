@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void formTexts_data();
     void formTexts();
     void buildAndCopyrightAfterStartUp();
+    void lynxFolderIsRememberedLikeTheCompetition();
+    void longLynxFolderNameIsShortened();
     void languageChangeKeepsBuildAndYear();
     void competitionAndSessionStartDisabled();
     void widgetsSitInTheirGridCells_data();
@@ -278,6 +281,8 @@ void TestVLHytekEmulatorDialog::formTexts_data()
     QTest::newRow("competition caption") << "lblCompetition" << "Competition:";
     QTest::newRow("session caption") << "lblSession" << "Session:";
     QTest::newRow("about Qt button") << "btnAboutQt" << "About Qt...";
+    QTest::newRow("lynx folder caption") << "lblLynxFolder" << "Lynx:";
+    QTest::newRow("lynx folder chooser before a folder is chosen") << "btnLynxFolder" << "none";
 }
 
 void TestVLHytekEmulatorDialog::formTexts()
@@ -298,6 +303,53 @@ void TestVLHytekEmulatorDialog::buildAndCopyrightAfterStartUp()
     const QString copyright = widget<QLabel>(*dialog, "lblCopyright")->text();
     QVERIFY2(copyright.contains(QString::number(QDate::currentDate().year())), qPrintable(copyright));
     QVERIFY(copyright.contains(QStringLiteral("Velmora")));
+}
+
+void TestVLHytekEmulatorDialog::lynxFolderIsRememberedLikeTheCompetition()
+{
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    const QString folder = share.filePath(QStringLiteral("lynx"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        auto dialog = makeDialog();
+        dialog->useLynxFolder(folder);
+        QCOMPARE(dialog->bridge()->lynxFolder(), folder);
+        QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->text(), QStringLiteral("lynx"));
+        QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->toolTip(), QDir::toNativeSeparators(folder));
+    }
+    // The next start, without --lynx-folder, serves the same folder.
+    auto dialog = makeDialog();
+    dialog->useLynxFolder({});
+    QCOMPARE(dialog->bridge()->lynxFolder(), folder);
+    QCOMPARE(widget<QPushButton>(*dialog, "btnLynxFolder")->text(), QStringLiteral("lynx"));
+    // The link at work: its first line reaches the operator's list.
+    ActivityLog *log = dialog->activityFeed()->log();
+    const auto listed = [log] {
+        for (int row = 0; row < log->rowCount(); ++row) {
+            if (log->data(log->index(row)).toString().contains(QStringLiteral("  Lynx folder: ")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), 10000);
+    QSettings().remove(QStringLiteral("lynx/folder"));
+}
+
+// A long folder name fits the button; the tip holds the whole path.
+void TestVLHytekEmulatorDialog::longLynxFolderNameIsShortened()
+{
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    const QString folder = share.filePath(QStringLiteral("FinishLynx results of the Velmora Open"));
+    QVERIFY(QDir().mkpath(folder));
+    auto dialog = makeDialog();
+    dialog->useLynxFolder(folder);
+    auto *button = widget<QPushButton>(*dialog, "btnLynxFolder");
+    QVERIFY2(button->text().contains(QChar(0x2026)), qPrintable(button->text()));
+    QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) <= button->maximumWidth());
+    QCOMPARE(button->toolTip(), QDir::toNativeSeparators(folder));
+    QSettings().remove(QStringLiteral("lynx/folder"));
 }
 
 void TestVLHytekEmulatorDialog::languageChangeKeepsBuildAndYear()
@@ -349,6 +401,8 @@ void TestVLHytekEmulatorDialog::widgetsSitInTheirGridCells_data()
     QTest::newRow("session box") << "cmbSessions" << 3 << 2 << 1;
     QTest::newRow("serial caption") << "lblSerialPort" << 4 << 1 << 1;
     QTest::newRow("serial box") << "cmbSerialPort" << 4 << 2 << 1;
+    QTest::newRow("lynx folder caption beside the serial box") << "lblLynxFolder" << 4 << 2 << 1;
+    QTest::newRow("lynx folder chooser beside the serial box") << "btnLynxFolder" << 4 << 2 << 1;
     QTest::newRow("build label across both columns") << "lblVersion" << 8 << 1 << 2;
 }
 
@@ -364,7 +418,13 @@ void TestVLHytekEmulatorDialog::widgetsSitInTheirGridCells()
     QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
     QCOMPARE(grid->spacing(), 6);
     QCOMPARE(grid->contentsMargins(), QMargins(11, 11, 11, 11));
-    const int index = grid->indexOf(dialog->findChild<QWidget *>(objectName));
+    // A cell holds a widget, or a row of them (the serial line and the folder).
+    QWidget *child = dialog->findChild<QWidget *>(objectName);
+    int index = grid->indexOf(child);
+    for (int i = 0; index < 0 && i < grid->count(); ++i) {
+        if (grid->itemAt(i)->layout() && grid->itemAt(i)->layout()->indexOf(child) >= 0)
+            index = i;
+    }
     QVERIFY(index >= 0);
     int r = -1, c = -1, rs = -1, cs = -1;
     grid->getItemPosition(index, &r, &c, &rs, &cs);
@@ -390,7 +450,7 @@ void TestVLHytekEmulatorDialog::widgetsLeaveTheLeftStripFree()
                             + QString::number(child->geometry().left())));
         QVERIFY2(dialog->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
-    QCOMPARE(checked, 15);
+    QCOMPARE(checked, 17);
 
     // Bottom up: the buttons, the build label, then copyright and About Qt.
     const int buttonsTop = widget<QWidget>(*dialog, "btnClose")->geometry().top();

@@ -16,8 +16,9 @@ declare -A allowed=(
   [discovery]=""
   [journal]=""
   [protocol]="database journal"
+  [filelink]="protocol database journal"
   [activity]=""
-  [bridge]="serial database protocol discovery activity"
+  [bridge]="serial database protocol filelink discovery activity"
 )
 
 # Widget headers: every class header QtWidgets installs, plus its generated forms.

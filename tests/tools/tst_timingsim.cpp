@@ -1,4 +1,7 @@
+#include "filelink/liffile.h"
 #include "pseudoterminal.h"
+
+#include <QTemporaryDir>
 
 #include <QProcess>
 #include <QtTest>
@@ -15,6 +18,8 @@ private Q_SLOTS:
     void playsAScriptAndCountsFailures();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void savesAHeatIntoTheSharedFolder();
+    void folderWithoutTheHeatFails();
 };
 
 namespace {
@@ -170,6 +175,82 @@ void TestTimingSim::refusesBadCommandLines()
     sim.start(kTimingSim, arguments);
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 2);
+}
+
+namespace {
+
+// Start lists as the bridge writes them: a heat with a comma in a name.
+const QByteArray kEvents =
+    "; lynx.evt\r\n"
+    "1,1,1,100m Men Heats\r\n"
+    ",11,3,de Vries,Daan,AV Velmora\r\n"
+    "3,1,2,100m Final\r\n"
+    ",42,3,Bos,Fleur,AV Velmora\r\n"
+    ",44,4,\"Dekker, Jr.\",Saar,\"Atletiekclub, Noord\"\r\n"
+    ",46,5,Vermeulen,Julia,AV Zuid-Oost\r\n";
+
+int runInFolder(const QStringList &arguments, QByteArray &output)
+{
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(kTimingSim, arguments);
+    if (!sim.waitForFinished(20000))
+        return -1;
+    output = sim.readAll();
+    return sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
+}
+
+} // namespace
+
+// Read back by the bridge's own reader: the heat, the runners with their
+// lanes, times in order, and the one who did not finish without a time.
+void TestTimingSim::savesAHeatIntoTheSharedFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile evt(folder.filePath(QStringLiteral("lynx.evt")));
+    QVERIFY(evt.open(QIODevice::WriteOnly));
+    evt.write(kEvents);
+    evt.close();
+
+    QByteArray output;
+    QCOMPARE(runInFolder({QStringLiteral("--folder"), folder.path(), QStringLiteral("--heat"), QStringLiteral("3,1,2"),
+                          QStringLiteral("--times"), QStringLiteral("11.2,10.9,0"), QStringLiteral("--dnf"),
+                          QStringLiteral("46")},
+                         output),
+             0);
+    QFile lif(folder.filePath(QStringLiteral("100m-heat2.lif")));
+    QVERIFY2(lif.open(QIODevice::ReadOnly), output.constData());
+    const LifResults results = LifFile::read(lif.readAll());
+    QVERIFY2(results.readable, qPrintable(results.problem));
+    QCOMPARE(LifFile::heatText(results), QStringLiteral("3/1/2"));
+    QCOMPARE(results.eventName, QStringLiteral("100m Final"));
+    QCOMPARE(results.runners.size(), 3);
+    QCOMPARE(results.runners.at(0).id, QStringLiteral("44"));
+    QCOMPARE(results.runners.at(0).place, QStringLiteral("1"));
+    QCOMPARE(results.runners.at(0).lane, QStringLiteral("4"));
+    QCOMPARE(results.runners.at(0).lastName, QStringLiteral("Dekker, Jr."));
+    QCOMPARE(results.runners.at(0).affiliation, QStringLiteral("Atletiekclub, Noord"));
+    QCOMPARE(results.runners.at(0).time, QStringLiteral("10.9"));
+    QCOMPARE(results.runners.at(1).id, QStringLiteral("42"));
+    QCOMPARE(results.runners.at(1).time, QStringLiteral("11.2"));
+    QCOMPARE(results.runners.at(2).id, QStringLiteral("46"));
+    QCOMPARE(results.runners.at(2).place, QStringLiteral("DNF"));
+    QCOMPARE(results.runners.at(2).time, QString());
+    QVERIFY(output.contains("results saved as"));
+}
+
+void TestTimingSim::folderWithoutTheHeatFails()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QByteArray output;
+    QCOMPARE(runInFolder({QStringLiteral("--folder"), folder.path(), QStringLiteral("--heat"), QStringLiteral("9,1,1"),
+                          QStringLiteral("--timeout"), QStringLiteral("300")},
+                         output),
+             1);
+    QVERIFY2(output.contains("no start list of heat 9/1/1"), output.constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTimingSim)

@@ -2,6 +2,8 @@
 // bridge from the outside. It writes the Hytek packet layout itself and links
 // none of the bridge's protocol code.
 
+#include "lynxfolder.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -305,6 +307,8 @@ int main(int argc, char *argv[])
         "Plays the timing system on a serial line (9600 8N1) and checks the replies.\n"
         "Send one command:   timing-sim --device /dev/ttyUSB0 SLM '3,1,2,7,'\n"
         "Play a script:      timing-sim --device /dev/pts/4 --script morning.txt\n"
+        "Save a heat's results into the shared folder, as FinishLynx does:\n"
+        "                    timing-sim --folder /srv/lynx --heat 3,1,2 [--dnf BIB]\n"
         "Data and scripts understand \\r, \\n, \\t and \\xHH. A script line reads\n"
         "  COMMAND [DATA] [=> REPLYCOMMAND [REPLYDATA]]   or   COMMAND [DATA] => none\n"
         "Exits 1 when a reply is missing, malformed, has a wrong checksum or differs\n"
@@ -322,7 +326,25 @@ int main(int argc, char *argv[])
                                            QStringLiteral("ms"), QStringLiteral("5000"));
     const QCommandLineOption noReplyOption(QStringLiteral("no-reply"),
                                            QStringLiteral("The command expects no reply (NXE)."));
-    parser.addOptions({deviceOption, scriptOption, timeoutOption, noReplyOption});
+    const QCommandLineOption folderOption(QStringLiteral("folder"),
+                                          QStringLiteral("Folder shared with the meet manager: read its start "
+                                                         "lists and save the results of --heat there (.lif)."),
+                                          QStringLiteral("path"));
+    const QCommandLineOption heatOption(QStringLiteral("heat"),
+                                        QStringLiteral("With --folder: the heat as event,round,heat."),
+                                        QStringLiteral("e,r,h"));
+    const QCommandLineOption timesOption(QStringLiteral("times"),
+                                         QStringLiteral("With --folder: the times in lane order, comma-separated."),
+                                         QStringLiteral("list"));
+    const QCommandLineOption dnfOption(QStringLiteral("dnf"),
+                                       QStringLiteral("With --folder: the id (bib) of a runner who did not finish."),
+                                       QStringLiteral("id"));
+    const QCommandLineOption lifOption(QStringLiteral("lif-name"),
+                                       QStringLiteral("With --folder: the results file's name (default: after "
+                                                      "the event and heat)."),
+                                       QStringLiteral("name"));
+    parser.addOptions({deviceOption, scriptOption, timeoutOption, noReplyOption, folderOption, heatOption,
+                       timesOption, dnfOption, lifOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Three-letter command."),
                                  QStringLiteral("[COMMAND"));
     parser.addPositionalArgument(QStringLiteral("data"), QStringLiteral("Its data."),
@@ -338,6 +360,26 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("version"))) {
         out() << "timing-sim 1.0\n";
         return 0;
+    }
+    if (parser.isSet(folderOption)) {
+        const QStringList heat = parser.value(heatOption).split(QLatin1Char(','));
+        if (heat.size() != 3) {
+            err() << "timing-sim: --folder wants --heat event,round,heat\n";
+            return 2;
+        }
+        FolderHeat request;
+        request.folder = parser.value(folderOption);
+        request.event = heat.at(0).toInt();
+        request.round = heat.at(1).toInt();
+        request.heat = heat.at(2).toInt();
+        if (parser.isSet(timesOption))
+            request.times = parser.value(timesOption).split(QLatin1Char(','));
+        request.didNotFinish = parser.value(dnfOption);
+        request.fileName = parser.value(lifOption);
+        // The start lists may take a few checks of the bridge to appear.
+        if (parser.isSet(timeoutOption))
+            request.waitMs = qMax(1, parser.value(timeoutOption).toInt());
+        return saveHeatResults(request);
     }
     if (!parser.isSet(deviceOption)) {
         err() << "timing-sim: --device is required\n";
