@@ -174,7 +174,13 @@ bool FileLink::writeIfChanged(const QString &fileName, const QByteArray &content
         return true;
     current.close();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // The timing system reads them, often as another user or over a share:
+    // readable by all whatever the program's own umask, which keeps the
+    // journal and log to itself.
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                | QFileDevice::ReadOther)
+        || file.write(content) != content.size() || !file.commit()) {
         qCWarning(lcBridge).noquote() << "cannot write" << path << ":" << file.errorString();
         Q_EMIT activity(tr("Start list file %1 not written: %2").arg(fileName, file.errorString()),
                         ActivitySeverity::Warning);

@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // The start lists written into the shared folder for the demo meeting, read
 // back and compared field by field with what the serial line answers for
@@ -29,6 +32,7 @@ private Q_SLOTS:
     void writtenAgainOnlyWhenTheDatabaseChanged();
     void fileEditedOrRemovedIsWrittenAgain();
     void nothingWrittenWithoutACompetition();
+    void filesAreReadableByTheTimingSystem();
 
 private:
     QByteArray fileContent(const QString &name) const;
@@ -257,6 +261,20 @@ void TestLynxStartLists::nothingWrittenWithoutACompetition()
     m_link->checkStartLists();
     QCOMPARE(written.count(), 0);
     QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("lynx.evt"))));
+}
+
+// The program keeps its own files to itself (umask 077); the timing system,
+// often another user or a share, must still read the start lists.
+void TestLynxStartLists::filesAreReadableByTheTimingSystem()
+{
+    const mode_t before = ::umask(077);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    QVERIFY(writeStartLists());
+    for (const char *name : {"lynx.sch", "lynx.evt", "lynx.ppl"}) {
+        const QFileDevice::Permissions permissions = QFileInfo(m_folder->filePath(QLatin1String(name))).permissions();
+        QVERIFY2(permissions.testFlag(QFileDevice::ReadOther), name);
+        QVERIFY2(!permissions.testFlag(QFileDevice::WriteOther), name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLynxStartLists)
