@@ -1,3 +1,4 @@
+#include "console.h"
 #include "lynxfolder.h"
 
 #include <QDeadlineTimer>
@@ -11,18 +12,6 @@
 #include <optional>
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 // Comma-separated fields; a field in double quotes may hold commas.
 QStringList splitFields(const QString &line)

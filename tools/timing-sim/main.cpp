@@ -2,6 +2,7 @@
 // bridge from the outside. It writes the Hytek packet layout itself and links
 // none of the bridge's protocol code.
 
+#include "console.h"
 #include "lynxfolder.h"
 
 #include <QCommandLineParser>
@@ -20,18 +21,6 @@ constexpr char SOH = 0x01;
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
 constexpr char EOT = 0x04;
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 // One step of a session: a request and what is expected back.
 struct Exchange
