@@ -12,8 +12,10 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 
 // Results that arrive while the database cannot take them wait in the
@@ -365,6 +367,14 @@ void TestResultsReplay::statementCancelledByTheTimeOutIsStoredLater()
     QVERIFY(other.transaction());
     QSqlQuery lock(other);
     QVERIFY(lock.exec(QStringLiteral("LOCK TABLE photofinishresults IN EXCLUSIVE MODE")));
+    // A time-out of one second stands in for the real ten: the same path, sooner.
+    DatabaseConnection *connection = DatabaseConnection::instance();
+    const auto realTimeOut = qScopeGuard([connection] {
+        connection->setStatementTimeout(std::chrono::milliseconds(DatabaseConnection::kStatementTimeoutMs));
+        connection->setHost(QStringLiteral("127.0.0.1"));
+    });
+    connection->setStatementTimeout(std::chrono::milliseconds(1000));
+    connection->setHost(QStringLiteral("127.0.0.1"));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 3)))), QByteArray("RER NOK"));
