@@ -18,12 +18,12 @@ set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 #             sources), so a sanitizer build has nothing to add to it
 
 # The suites built for Windows: those that need no pseudo-terminal, fork or
-# /proc of their own (the serial line and the whole program are tried under
-# Wine by scripts/windows-test.sh).
+# /proc of their own and no throwaway cluster (the test database's helpers
+# stop and start it by Linux's means); the serial line, the database and the
+# whole program are tried under Wine by scripts/windows-test.sh.
 set(VELMORA_WINDOWS_SUITES
     tst_platform tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
-    tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel
-    tst_statementrunner tst_competitioncatalog tst_startlist tst_competitor tst_schedule tst_resultsstore)
+    tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel)
 
 # velmora_add_test(NAME SOURCES a.cpp ... [LIBS ...] [DATABASE] [DEMO] [TIMEOUT s]
 #                  [LABELS label...])
