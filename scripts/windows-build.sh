@@ -100,13 +100,14 @@ qt=$(stage qt "$qt_key" copy_qtbase_and_extras)
 say "Qt for Windows ready: $qt"
 
 say "building the program, its tools and the Windows suites in $build"
+mkdir -p "$build"
 export VELMORA_WINDOWS_PREFIX="$qt;$clientlibs;$icu"
 export PKG_CONFIG_LIBDIR=$clientlibs/lib/pkgconfig PKG_CONFIG_PATH=
 "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_PREFIX_PATH="$clientlibs;$icu" -DICU_ROOT="$icu" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DVELMORA_WERROR=ON >"$build.configure.log" 2>&1 \
-  || { tail -40 "$build.configure.log" >&2; exit 1; }
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DVELMORA_WERROR=ON >"$build/configure.log" 2>&1 \
+  || { tail -40 "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j"$VELMORA_JOBS"
 
 say "packing the zip"

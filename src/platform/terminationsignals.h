@@ -25,10 +25,11 @@ public:
     // process at once, as by default.
     bool isWatching() const { return m_watch != nullptr; }
 
-private:
-    // What each system needs to hear the requests (terminationsignals_<system>.cpp).
+    // What each system needs to hear the requests (terminationsignals_<system>.cpp);
+    // public only so that the system's handler, a free function, may name it.
     struct Watch;
 
+private:
     void onSignalArrived();
 
     std::function<void()> m_onSignal;
