@@ -17,11 +17,22 @@ set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 #   script    the suite runs none of our compiled code (shell scripts, the
 #             sources), so a sanitizer build has nothing to add to it
 
+# The suites built for Windows: those that need no pseudo-terminal, fork or
+# /proc of their own and no throwaway cluster (the test database's helpers
+# stop and start it by Linux's means); the serial line, the database and the
+# whole program are still to be tried under Wine.
+set(VELMORA_WINDOWS_SUITES
+    tst_platform tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
+    tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel)
+
 # velmora_add_test(NAME SOURCES a.cpp ... [LIBS ...] [DATABASE] [DEMO] [TIMEOUT s]
 #                  [LABELS label...])
 #   DATABASE: a cluster with the schema; DEMO: with the demo meeting loaded too.
 function(velmora_add_test name)
     cmake_parse_arguments(T "DATABASE;DEMO" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(WIN32 AND NOT name IN_LIST VELMORA_WINDOWS_SUITES)
+        return()
+    endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE velmora_core velmora_testsupport Qt6::Test
                           velmora_settings ${T_LIBS})
@@ -37,7 +48,8 @@ function(velmora_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    add_test(NAME ${name} COMMAND ${command} $<TARGET_FILE:${name}>)
+    # A cross build runs the suite through its emulator (Wine for Windows).
+    add_test(NAME ${name} COMMAND ${command} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         FIXTURES_REQUIRED velmora_user_folders

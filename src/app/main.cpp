@@ -6,7 +6,7 @@
 #include "logging.h"
 #include "programentry.h"
 #include "programfolders.h"
-#include "terminationsignals.h"
+#include "platform/terminationsignals.h"
 #include "vlhytekemulatordialog.h"
 
 #include <QApplication>

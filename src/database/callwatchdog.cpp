@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "logging.h"
+#include "platform/lines.h"
 
 #include <libpq-fe.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -194,6 +194,6 @@ void CallWatchdog::cutConnection()
 {
     const int socket = PQsocket(m_connection);
     if (socket >= 0)
-        ::shutdown(socket, SHUT_RDWR);
+        Lines::cutSocket(socket);
     m_cut = true;
 }

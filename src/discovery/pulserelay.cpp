@@ -47,7 +47,7 @@ bool PulseRelay::isPulseRelayRunning() const
 
 void PulseRelay::startPulseRelay()
 {
-    const QString program = QDir(m_programDirectory).filePath(kRelayName);
+    const QString program = QDir(m_programDirectory).filePath(ProcessList::executableFileName(kRelayName));
     const QFileInfo info(program);
     DetachedProcess relay;
     if (info.isFile() && info.isExecutable())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processlist.h"
+#include "platform/processlist.h"
 
 #include <QObject>
 #include <QString>

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#else
+#include "platform/processlist.h"
 #endif
 
 #include <QFile>
@@ -64,8 +66,7 @@ bool processIsRunning(qint64 pid)
 #ifdef Q_OS_UNIX
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 #else
-    Q_UNUSED(pid);
-    return true;
+    return ProcessList::isRunning(pid);
 #endif
 }
 

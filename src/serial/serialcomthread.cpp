@@ -1,11 +1,10 @@
 #include "serialcomthread.h"
 
 #include "logging.h"
+#include "platform/lines.h"
 
 #include <QSerialPort>
 #include <QTimer>
-
-#include <poll.h>
 
 SerialComThread::SerialComThread(QObject *parent)
     : QThread(parent)
@@ -78,20 +77,17 @@ void SerialComThread::releasePort()
     port = nullptr;
 }
 
-void SerialComThread::onPortError()
+void SerialComThread::onPortError(QSerialPort::SerialPortError error)
 {
     // A hung-up line stays readable with nothing to read, so the port would
     // report the same error on every pass of the event loop. Decide outside
     // the port's own notification, which is still running here.
-    QTimer::singleShot(0, this, &SerialComThread::closeIfHungUp);
+    QTimer::singleShot(0, this, [this, error] { closeIfHungUp(error); });
 }
 
-void SerialComThread::closeIfHungUp()
+void SerialComThread::closeIfHungUp(QSerialPort::SerialPortError reported)
 {
-    if (!isPortOpen())
-        return;
-    pollfd line{static_cast<int>(port->handle()), POLLIN, 0};
-    if (::poll(&line, 1, 0) <= 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
+    if (!isPortOpen() || !Lines::serialLineHungUp(*port, reported))
         return;
     qCWarning(lcSerial) << "serial line" << port->portName() << "hung up; port closed";
     port->close();

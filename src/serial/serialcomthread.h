@@ -3,11 +3,10 @@
 #include "packetframer.h"
 
 #include <QByteArray>
+#include <QSerialPort>
 #include <QString>
 #include <QThread>
 #include <QTimer>
-
-class QSerialPort;
 
 // The serial line to the timing system. The object and its port belong to the
 // thread that creates them (the main thread), so reading, framing and every
@@ -55,8 +54,8 @@ protected:
 
 private:
     void releasePort();
-    void onPortError();
-    void closeIfHungUp();
+    void onPortError(QSerialPort::SerialPortError error);
+    void closeIfHungUp(QSerialPort::SerialPortError reported);
     void applyLineSettings();
     void reopenIfBack();
 

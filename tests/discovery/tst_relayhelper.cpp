@@ -5,7 +5,7 @@
 
 #include "discoverytestsupport.h"
 
-#include "discovery/processlist.h"
+#include "platform/processlist.h"
 #include "discovery/pulserelay.h"
 #include "discovery/serverdiscovery.h"
 

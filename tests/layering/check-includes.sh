@@ -8,13 +8,15 @@ set -euo pipefail
 src=${1:?source directory}/src
 widgets_dir=${2:?QtWidgets include directory}
 
-# Which folders each folder may include from (base holds what every layer uses).
+# Which folders each folder may include from (base holds what every layer uses,
+# platform what differs between the systems).
 declare -A allowed=(
-  [base]=""
-  [serial]=""
-  [database]=""
-  [discovery]=""
-  [journal]=""
+  [platform]=""
+  [base]="platform"
+  [serial]="platform"
+  [database]="platform"
+  [discovery]="platform"
+  [journal]="platform"
   [protocol]="database journal"
   [filelink]="protocol database journal"
   [activity]=""

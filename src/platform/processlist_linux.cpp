@@ -162,11 +162,6 @@ struct Pipe
 
 namespace ProcessList {
 
-QString ProcessInfo::line() const
-{
-    return QStringLiteral("%1 %2 %3").arg(QString::number(pid), name, commandLine);
-}
-
 QList<ProcessInfo> runningProcesses()
 {
     QList<ProcessInfo> processes;
@@ -189,35 +184,18 @@ bool isRunning(qint64 pid)
     return pid > 0 && !isGone(readStatus(pid));
 }
 
+QString executableFileName(const QString &baseName)
+{
+    return baseName;
+}
+
 } // namespace ProcessList
-
-DetachedProcess::~DetachedProcess()
-{
-    release();
-}
-
-DetachedProcess::DetachedProcess(DetachedProcess &&other) noexcept
-    : m_pid(other.m_pid), m_pidFd(other.m_pidFd)
-{
-    other.m_pid = -1;
-    other.m_pidFd = -1;
-}
-
-DetachedProcess &DetachedProcess::operator=(DetachedProcess &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_pid = other.m_pid;
-        m_pidFd = other.m_pidFd;
-        other.m_pid = -1;
-        other.m_pidFd = -1;
-    }
-    return *this;
-}
 
 void DetachedProcess::release()
 {
-    closeQuietly(m_pidFd);
+    int pidFd = int(m_handle);
+    closeQuietly(pidFd);
+    m_handle = -1;
     m_pid = -1;
 }
 
@@ -290,15 +268,15 @@ DetachedProcess DetachedProcess::start(const QString &program, const QStringList
         closeQuietly(fd);
         return DetachedProcess();
     }
-    return DetachedProcess(pid, pidFd);
+    return DetachedProcess(pid, pidFd >= 0 ? qintptr(pidFd) : -1);
 }
 
 bool DetachedProcess::terminate()
 {
     if (!isValid())
         return false;
-    if (m_pidFd >= 0)
-        return ::syscall(SYS_pidfd_send_signal, m_pidFd, SIGTERM, nullptr, 0) == 0;
+    if (m_handle >= 0)
+        return ::syscall(SYS_pidfd_send_signal, int(m_handle), SIGTERM, nullptr, 0) == 0;
     // Without pidfd (old kernels) the pid is all we have.
     return ::kill(pid_t(m_pid), SIGTERM) == 0;
 }

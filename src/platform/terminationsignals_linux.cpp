@@ -36,33 +36,42 @@ void setHandler(void (*handler)(int))
 
 } // namespace
 
+// The handler writes into a pipe whose other end the event loop watches.
+struct TerminationSignals::Watch
+{
+    int pipe[2] = {-1, -1};
+    QSocketNotifier *notifier = nullptr;
+};
+
 TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject *parent)
     : QObject(parent)
     , m_onSignal(std::move(onSignal))
 {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    auto watch = std::make_unique<Watch>();
+    if (::pipe2(watch->pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::onSignalArrived);
-    g_writeEnd = m_pipe[1];
+    watch->notifier = new QSocketNotifier(watch->pipe[0], QSocketNotifier::Read, this);
+    connect(watch->notifier, &QSocketNotifier::activated, this, &TerminationSignals::onSignalArrived);
+    g_writeEnd = watch->pipe[1];
+    m_watch = std::move(watch);
     setHandler(onTerminationSignal);
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    if (!m_notifier)
+    if (!m_watch)
         return;
     setHandler(SIG_DFL);
     g_writeEnd = -1;
-    delete m_notifier;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
+    delete m_watch->notifier;
+    ::close(m_watch->pipe[0]);
+    ::close(m_watch->pipe[1]);
 }
 
 void TerminationSignals::onSignalArrived()
 {
     char bytes[16];
-    while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
+    while (::read(m_watch->pipe[0], bytes, sizeof bytes) > 0) {
     }
     m_onSignal();
 }

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The Windows build, made here with Debian's mingw-w64 (GCC, posix threads):
+#  1. Qt for Windows from Debian's qt6-base source with Qt Serial Port from
+#     ../shared/third-party, libpq and SQLite from Debian's postgresql-15 and
+#     sqlite3 sources with the QPSQL and QSQLITE drivers, and ICU from
+#     Debian's icu source. Each stage is kept in a folder named by a hash of
+#     its recipe (scripts/windows/*), so a second run finds them built.
+#  2. The program, timing-sim, discovery-responder and the suites that run on
+#     Windows, cross-built into BUILD_DIR (default build-windows).
+#  3. A zip with the program, its DLLs, Qt's plugins and the licence notices.
+#   scripts/windows-build.sh [BUILD_DIR]
+# Cache: $VELMORA_WINDOWS_CACHE, else /var/cache/velmora-hytek-windows for
+# root and ${XDG_CACHE_HOME:-~/.cache}/velmora-hytek-windows for anyone else.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+recipes=$root/scripts/windows
+build=${1:-$root/build-windows}
+# ../shared/third-party beside the checkout; for a git worktree, beside the
+# main checkout.
+third_party=${VELMORA_THIRD_PARTY:-$(cd "$root/.." && pwd)/shared/third-party}
+if [ ! -d "$third_party" ] && common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null); then
+  third_party=$(dirname "$(dirname "$common")")/shared/third-party
+fi
+export VELMORA_THIRD_PARTY=$third_party
+serialport_tar=$third_party/qtserialport-6.4.2.tar.xz
+serialport_sha=711863bf49025b03799bfc6401803a4a72b804a0adbbe1b48c18bdcc4b1a2005
+if [ -z "${VELMORA_WINDOWS_CACHE:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    VELMORA_WINDOWS_CACHE=/var/cache/velmora-hytek-windows
+  else
+    VELMORA_WINDOWS_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/velmora-hytek-windows
+  fi
+fi
+cache=$VELMORA_WINDOWS_CACHE
+export VELMORA_JOBS=${VELMORA_JOBS:-$(nproc)}
+started=$(date +%s)
+# The machine is shared: the long compiles give way.
+renice -n 10 -p $$ >/dev/null
+say() { printf 'windows-build [%ss]: %s\n' "$(( $(date +%s) - started ))" "$*"; }
+
+[ -f "$serialport_tar" ] || { echo "windows-build: $serialport_tar is missing" >&2; exit 1; }
+echo "$serialport_sha  $serialport_tar" | sha256sum -c --quiet - \
+  || { echo "windows-build: $serialport_tar is not the tarball expected" >&2; exit 1; }
+[ -f /work/ccache.env ] && . /work/ccache.env
+command -v ccache >/dev/null || { echo "windows-build: ccache is missing (scripts/install-deps.sh)" >&2; exit 1; }
+
+mkdir -p "$cache"
+"$recipes/fetch-sources.sh" "$cache/src"
+source_of() { find "$cache/src" -maxdepth 1 -type d -name "$1" | sort | tail -1; }
+dsc_version() { sed -n 's/^Version: //p' "$(find "$cache/src" -maxdepth 1 -name "$1_*.dsc" | sort | tail -1)"; }
+qtbase_src=$(source_of 'qt6-base-*')
+pg_src=$(source_of 'postgresql-15-*')
+sqlite_src=$(source_of 'sqlite3-*')
+icu_src=$(source_of 'icu-*')
+
+# A stage is built into its keyed folder and marked complete at the end; a
+# folder without the mark is what an interrupted run left, built again.
+stage() {  # NAME KEY COMMAND...: prints the folder
+  local name=$1 key=$2; shift 2
+  local dir=$cache/$name-$key
+  if [ ! -f "$dir/.complete" ]; then
+    say "building $name ($key), log in $cache/$name-$key.log" >&2
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    if ! "$@" "$dir" >"$cache/$name-$key.log" 2>&1; then
+      tail -30 "$cache/$name-$key.log" >&2
+      echo "windows-build: stage $name failed; whole log: $cache/$name-$key.log" >&2
+      exit 1
+    fi
+    touch "$dir/.complete"
+  fi
+  echo "$dir"
+}
+
+qtbase_key=$("$recipes/stage-key.sh" "$recipes/qtbase.sh" "$recipes/mingw-w64.toolchain.cmake" \
+  -- "qt6-base $(dsc_version qt6-base)")
+qtbase=$(stage qtbase "$qtbase_key" "$recipes/qtbase.sh" "$qtbase_src" "$cache/work/qtbase-$qtbase_key")
+
+clientlibs_key=$("$recipes/stage-key.sh" "$recipes/clientlibs.sh" "$recipes/mingw-w64.toolchain.cmake" \
+  -- "postgresql-15 $(dsc_version postgresql-15)" "sqlite3 $(dsc_version sqlite3)")
+clientlibs=$(stage clientlibs "$clientlibs_key" "$recipes/clientlibs.sh" "$pg_src" "$sqlite_src" \
+  "$cache/work/clientlibs-$clientlibs_key")
+
+icu_key=$("$recipes/stage-key.sh" "$recipes/icu.sh" -- "icu $(dsc_version icu)")
+icu=$(stage icu "$icu_key" "$recipes/icu.sh" "$icu_src" "$cache/work/icu-$icu_key")
+
+# Serial Port and the drivers go into a copy of qtbase, so the program finds
+# one Qt with everything.
+qt_key=$("$recipes/stage-key.sh" "$recipes/qtextras.sh" -- "$qtbase_key" "$clientlibs_key" "$serialport_sha")
+copy_qtbase_and_extras() {
+  local prefix=$1
+  cp -a "$qtbase/." "$prefix/"
+  rm -f "$prefix/.complete"
+  # Qt's scripts and its toolchain file name the folder Qt was installed to.
+  grep -rlIF "$qtbase" "$prefix" | xargs -r sed -i "s|$qtbase|$prefix|g"
+  "$recipes/qtextras.sh" "$qtbase_src" "$serialport_tar" "$clientlibs" "$cache/work/qt-$qt_key" "$prefix"
+}
+qt=$(stage qt "$qt_key" copy_qtbase_and_extras)
+say "Qt for Windows ready: $qt"
+
+say "building the program, its tools and the Windows suites in $build"
+mkdir -p "$build"
+export VELMORA_WINDOWS_PREFIX="$qt;$clientlibs;$icu"
+export PKG_CONFIG_LIBDIR=$clientlibs/lib/pkgconfig PKG_CONFIG_PATH=
+"$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_PREFIX_PATH="$clientlibs;$icu" -DICU_ROOT="$icu" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DVELMORA_WERROR=ON >"$build/configure.log" 2>&1 \
+  || { tail -40 "$build/configure.log" >&2; exit 1; }
+cmake --build "$build" -j"$VELMORA_JOBS"
+
+say "packing the zip"
+"$recipes/pack.sh" "$root" "$build" "$qt" "$clientlibs" "$icu"
+say "done"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the cross tools and Wine, and fetches Debian's sources of Qt,
+# libpq and SQLite into the folder given, once.
+#   scripts/windows/fetch-sources.sh SOURCE_DIR
+set -euo pipefail
+src_dir=$1
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+apt_get=($SUDO apt-get -o "DPkg::Lock::Timeout=600")
+
+packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+  wine wine64 xvfb xauth zip dpkg-dev
+  qt6-base-dev qt6-base-dev-tools cmake ninja-build perl python3 bison flex
+  tcl icu-devtools socat pkg-config
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+# Source lines for the mirror and suites the machine already takes its
+# binaries from.
+deb_src=/etc/apt/sources.list.d/velmora-hytek-deb-src.sources
+need_update=0
+if [ ! -f "$deb_src" ]; then
+  $SUDO tee "$deb_src" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  need_update=1
+fi
+if [ $need_update -eq 1 ] || [ ${#missing[@]} -gt 0 ]; then
+  "${apt_get[@]}" update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "windows-build: installing ${missing[*]}"
+  "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$src_dir"
+cd "$src_dir"
+# The newest version listed first; a version the mirror lists but no longer
+# serves (a security update newer than its files) gives way to the next.
+fetch_source() {  # PACKAGE UNPACKED_DIR_PATTERN
+  compgen -G "$src_dir/$2" >/dev/null && return 0
+  local version
+  for version in $(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+    apt-get source -q "$1=$version" && return 0
+    rm -rf "$src_dir"/$2 "$src_dir/$1"_*
+  done
+  echo "fetch-sources: no source of $1 could be fetched" >&2
+  return 1
+}
+fetch_source qt6-base 'qt6-base-*/'
+fetch_source postgresql-15 'postgresql-15-*/'
+fetch_source sqlite3 'sqlite3-*/'
+fetch_source icu 'icu-*/'

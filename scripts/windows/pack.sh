@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Packs the Windows build into velmora-hytek-<version>-windows-x86_64.zip in
+# BUILD_DIR: the programs, every DLL they load (found through their import
+# tables), Qt's plugins, qt.conf, the database files and the licence notices.
+#   scripts/windows/pack.sh SOURCE_DIR BUILD_DIR QT_PREFIX CLIENTLIBS_PREFIX ICU_PREFIX
+set -euo pipefail
+root=$1 build=$2 qt=$3 clientlibs=$4 icu=$5
+host=x86_64-w64-mingw32
+version=$(sed -n 's/^project(velmora-hytek VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name=velmora-hytek-$version-windows-x86_64
+stage=$build/$name
+rm -rf "$stage" "$build/$name.zip"
+mkdir -p "$stage/plugins" "$stage/licenses"
+
+cp "$build/velmora-hytek.exe" "$build/timing-sim.exe" \
+   "$build/discovery-responder.exe" "$stage/"
+for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlpsql.dll \
+              sqldrivers/qsqlite.dll tls/qschannelbackend.dll; do
+  [ -f "$qt/plugins/$plugin" ] || continue
+  mkdir -p "$stage/plugins/${plugin%/*}"
+  cp "$qt/plugins/$plugin" "$stage/plugins/$plugin"
+done
+printf '[Paths]\nPlugins = plugins\n' >"$stage/qt.conf"
+mkdir -p "$stage/db"
+cp "$root"/db/*.sql "$stage/db/" 2>/dev/null || true
+
+# Every DLL the programs and plugins import that is not Windows' own: looked
+# for in Qt, the client libraries, ICU and the compiler's runtime.
+gcc_dir=$(dirname "$($host-g++-posix -print-libgcc-file-name)")
+search=("$qt/bin" "$clientlibs/bin" "$clientlibs/lib" "$icu/bin" "$icu/lib" "$gcc_dir" "/usr/$host/lib")
+find_dll() {
+  local dir
+  for dir in "${search[@]}"; do
+    [ -f "$dir/$1" ] && { echo "$dir/$1"; return 0; }
+  done
+  return 1
+}
+declare -A seen=()
+queue=()
+while IFS= read -r -d '' binary; do queue+=("$binary"); done < <(find "$stage" -name '*.exe' -print0 -o -name '*.dll' -print0)
+while [ ${#queue[@]} -gt 0 ]; do
+  binary=${queue[0]}
+  queue=("${queue[@]:1}")
+  for dll in $($host-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p'); do
+    key=${dll,,}
+    [ -n "${seen[$key]:-}" ] && continue
+    seen[$key]=1
+    if path=$(find_dll "$dll"); then
+      cp "$path" "$stage/"
+      queue+=("$stage/$dll")
+    fi
+  done
+done
+
+# Licence notices of everything in the zip.
+qtbase_src=$(find "${VELMORA_WINDOWS_CACHE:-/var/cache/velmora-hytek-windows}/src" -maxdepth 1 -type d -name 'qt6-base-*' | tail -1)
+cache_src=$(dirname "$qtbase_src")
+mkdir -p "$stage/licenses/qtbase" "$stage/licenses/qtserialport"
+cp "$qtbase_src"/LICENSES/* "$stage/licenses/qtbase/"
+cp "$qtbase_src/debian/copyright" "$stage/licenses/qtbase/debian-copyright"
+tar -xJf "${VELMORA_THIRD_PARTY:-$(cd "$root/.." && pwd)/shared/third-party}/qtserialport-6.4.2.tar.xz" \
+  -C "$stage/licenses/qtserialport" --strip-components=2 qtserialport-6.4.2/LICENSES
+cp "$(find "$cache_src" -maxdepth 2 -path '*postgresql-15-*/COPYRIGHT' | tail -1)" "$stage/licenses/libpq-COPYRIGHT.txt"
+cp "$(find "$cache_src" -maxdepth 2 -path '*sqlite3-*/LICENSE.md' | tail -1)" "$stage/licenses/sqlite-LICENSE.md"
+cp "$(find "$cache_src" -maxdepth 2 -path '*icu-*/LICENSE' | tail -1)" "$stage/licenses/icu-LICENSE.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime-copyright.txt" 2>/dev/null || true
+cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-copyright.txt" 2>/dev/null || true
+cat >"$stage/README-windows.txt" <<TEXT
+Velmora Hytek $version for Windows (x86-64)
+
+Unpack the folder anywhere and start velmora-hytek.exe. Choose the timing
+system's COM port in the window. See the project's README, "On Windows".
+The licences of the libraries in this folder are in licenses\\.
+TEXT
+(cd "$build" && zip -qr "$name.zip" "$name")
+echo "$build/$name.zip"

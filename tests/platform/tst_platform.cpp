@@ -1,0 +1,194 @@
+#include "discovery/pulserelay.h"
+#include "platform/processlist.h"
+#include "platform/terminationsignals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#endif
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// The stand-in copied into the folder under the file name this system gives
+// the program baseName.
+QString placeStandIn(const QString &folder, const QString &baseName)
+{
+    const QString path = QDir(folder).filePath(ProcessList::executableFileName(baseName));
+    return QFile::copy(QStringLiteral(VELMORA_STANDIN), path) ? path : QString();
+}
+
+QStringList startedWith(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("started-with")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+    arguments.removeLast();   // after the last line's end
+    return arguments;
+}
+
+bool listed(qint64 pid, const QString &nameContains)
+{
+    const QList<ProcessList::ProcessInfo> processes = ProcessList::runningProcesses();
+    return std::any_of(processes.cbegin(), processes.cend(), [&](const ProcessList::ProcessInfo &process) {
+        return process.pid == pid && process.name.contains(nameContains);
+    });
+}
+
+// Asks this process to end the way the system does: a signal on Linux, a
+// console control event on Windows. False when it could not be sent.
+bool requestEnd(int how)
+{
+#ifdef Q_OS_WIN
+    return ::GenerateConsoleCtrlEvent(DWORD(how), 0) != 0;
+#else
+    return ::raise(how) == 0;
+#endif
+}
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void executableFileNameFollowsTheSystem();
+    void ownProcessIsListedAndRunning();
+    void relayIsStartedListedAndStopped();
+    void argumentsArriveIntact_data();
+    void argumentsArriveIntact();
+    void missingProgramIsNotStarted();
+    void stoppedProgramIsNotStoppedTwice();
+    void requestToEndReachesTheEventLoop_data();
+    void requestToEndReachesTheEventLoop();
+};
+
+void TestPlatform::executableFileNameFollowsTheSystem()
+{
+#ifdef Q_OS_WIN
+    QCOMPARE(ProcessList::executableFileName(QStringLiteral("pulserelay")), QStringLiteral("pulserelay.exe"));
+#else
+    QCOMPARE(ProcessList::executableFileName(QStringLiteral("pulserelay")), QStringLiteral("pulserelay"));
+#endif
+}
+
+void TestPlatform::ownProcessIsListedAndRunning()
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    QVERIFY(ProcessList::isRunning(self));
+    QVERIFY(listed(self, QStringLiteral("tst_platform")));
+    QVERIFY(!ProcessList::isRunning(0));
+}
+
+// The whole way the relay helper goes: the program's file found in its
+// folder, started there with "run", seen in the process list by its name,
+// and stopped.
+void TestPlatform::relayIsStartedListedAndStopped()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(!placeStandIn(folder.path(), QStringLiteral("pulserelay")).isEmpty());
+    PulseRelay relay;
+    relay.setProgramDirectory(folder.path());
+
+    relay.startPulseRelay();
+    const qint64 pid = relay.pendingRelayPid();
+    QVERIFY(pid > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(startedWith(folder.path()), QStringList{QStringLiteral("run")}, kWaitMs);
+    QVERIFY(relay.isPulseRelayRunning());
+    QVERIFY(listed(pid, QStringLiteral("pulserelay")));
+    QVERIFY(ProcessList::isRunning(pid));
+
+    relay.onKillPulseRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(pid), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!relay.isPulseRelayRunning(), kWaitMs);
+}
+
+void TestPlatform::argumentsArriveIntact_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain") << QStringList{QStringLiteral("run")};
+    QTest::newRow("spaces") << QStringList{QStringLiteral("two words"), QStringLiteral("x")};
+    QTest::newRow("quotes") << QStringList{QStringLiteral("say \"hi\""), QStringLiteral("\"")};
+    QTest::newRow("backslashes") << QStringList{QStringLiteral("C:\\path\\"), QStringLiteral("a\\\\\"b"),
+                                                QStringLiteral("end\\ with space\\")};
+}
+
+void TestPlatform::argumentsArriveIntact()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = placeStandIn(folder.path(), QStringLiteral("standin"));
+    QVERIFY(!program.isEmpty());
+
+    DetachedProcess started = DetachedProcess::start(program, arguments, folder.path());
+    QVERIFY(started.isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(startedWith(folder.path()), arguments, kWaitMs);
+    QVERIFY(started.terminate());
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(started.pid()), kWaitMs);
+}
+
+void TestPlatform::missingProgramIsNotStarted()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    DetachedProcess started = DetachedProcess::start(folder.filePath(QStringLiteral("absent")), {}, folder.path());
+    QVERIFY(!started.isValid());
+    QVERIFY(!started.terminate());
+}
+
+void TestPlatform::stoppedProgramIsNotStoppedTwice()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = placeStandIn(folder.path(), QStringLiteral("standin"));
+    DetachedProcess started = DetachedProcess::start(program, {}, folder.path());
+    QVERIFY(started.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("started-with"))), kWaitMs);
+    QVERIFY(started.terminate());
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(started.pid()), kWaitMs);
+#ifdef Q_OS_WIN
+    QVERIFY(!started.terminate());
+#else
+    // An ended process that its new parent has not yet reaped still takes
+    // signals on Linux; the pidfd keeps them from reaching another process.
+    QTRY_VERIFY_WITH_TIMEOUT(!started.terminate(), kWaitMs);
+#endif
+}
+
+void TestPlatform::requestToEndReachesTheEventLoop_data()
+{
+    QTest::addColumn<int>("how");
+#ifdef Q_OS_WIN
+    QTest::newRow("Ctrl+C") << int(CTRL_C_EVENT);
+    QTest::newRow("Ctrl+Break") << int(CTRL_BREAK_EVENT);
+#else
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+#endif
+}
+
+void TestPlatform::requestToEndReachesTheEventLoop()
+{
+    QFETCH(int, how);
+    int calls = 0;
+    const TerminationSignals requests([&calls] { ++calls; });
+    QVERIFY(requests.isWatching());
+    QVERIFY(requestEnd(how));
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, kWaitMs);
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
