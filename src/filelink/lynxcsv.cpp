@@ -125,8 +125,8 @@ QByteArray encode(const QStringList &lines)
 {
     QByteArray bytes;
     for (const QString &line : lines) {
-        for (const QChar c : line)
-            bytes.append(c.unicode() <= 0xFF ? char(c.unicode()) : '?');
+        // Qt's own Latin-1 conversion, which gives "?" for anything beyond it.
+        bytes.append(line.toLatin1());
         bytes.append("\r\n");
     }
     return bytes;
