@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "programentry.h"
 #include "programfolders.h"
+#include "platform/crashreport.h"
 #include "platform/terminationsignals.h"
 #include "vlhytekemulatordialog.h"
 
@@ -197,6 +198,7 @@ int main(int argc, char **argv)
     case CommandLineRequest::Action::Run:
         break;
     }
+    CrashReport::install();
     keepWhatIsWrittenPrivate();
     if (request.headless)
         return runHeadless(argc, argv, request);

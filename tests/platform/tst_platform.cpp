@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void stoppedProgramIsNotStoppedTwice();
     void requestToEndReachesTheEventLoop_data();
     void requestToEndReachesTheEventLoop();
+    void crashIsReportedWithItsCallStack();
 };
 
 void TestPlatform::executableFileNameFollowsTheSystem()
@@ -188,6 +190,32 @@ void TestPlatform::requestToEndReachesTheEventLoop()
     QVERIFY(requests.isWatching());
     QVERIFY(requestEnd(how));
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, kWaitMs);
+}
+
+// What a fault leaves on standard error for the log: what happened and, on
+// Linux, where; the process still dies of it.
+void TestPlatform::crashIsReportedWithItsCallStack()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer reports faults itself");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the sanitizer reports faults itself");
+#endif
+#endif
+    QProcess crashing;
+    crashing.start(QStringLiteral(VELMORA_CRASHING), {});
+    QVERIFY(crashing.waitForStarted(kWaitMs));
+    QVERIFY(crashing.waitForFinished(kWaitMs));
+    QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
+    const QByteArray report = crashing.readAllStandardError();
+#ifdef Q_OS_WIN
+    QVERIFY2(report.contains("velmora-hytek: fatal exception 0x"), report.constData());
+#else
+    QVERIFY2(report.contains("velmora-hytek: fatal signal "), report.constData());
+    QVERIFY2(report.contains("writeThroughNullPointer"), report.constData());
+    QVERIFY2(report.contains("main"), report.constData());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
