@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 
@@ -154,6 +155,10 @@ void showRefusal(const QString &reason)
 int runHeadless(int argc, char **argv, const CommandLineRequest &request)
 {
     QCoreApplication application(argc, argv);
+    // Watched from the start: a stop asked for while the program starts (a
+    // service stopped at once) waits for the event loop, instead of ending
+    // the process midway by the signal's default action.
+    const TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
@@ -175,7 +180,6 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
         refuse(logFile.get(), reason + QStringLiteral("; the service ends"), lcBridge());
         QCoreApplication::exit(kChoiceNotInDatabaseExitCode);
     });
-    const TerminationSignals terminationSignals([] { QCoreApplication::quit(); });
     choice.start(Bridge::portCandidates(request.serialPorts), request.servers);
     return application.exec();
 }
@@ -204,6 +208,15 @@ int main(int argc, char **argv)
         return runHeadless(argc, argv, request);
 
     QApplication application(argc, argv);
+    // Watched from the start, as in runHeadless; the window, once there,
+    // quits as through its tray menu.
+    QPointer<VLHytekEmulatorDialog> window;
+    const TerminationSignals terminationSignals([&window] {
+        if (window)
+            window->quitProgram();
+        else
+            QCoreApplication::quit();
+    });
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
@@ -219,7 +232,7 @@ int main(int argc, char **argv)
     if (!journal.path.isEmpty())
         dialog.useResultsJournal(journal.path);
     dialog.setWindowFlags(mainDialogWindowFlags());
-    const TerminationSignals terminationSignals([&dialog] { dialog.quitProgram(); });
+    window = &dialog;
     dialog.useNamedServers(request.servers);
     dialog.useLynxFolder(request.lynxFolder);
     dialog.show();

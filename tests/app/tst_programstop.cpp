@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
@@ -73,6 +74,11 @@ QStringList backendsWaitingOnALock()
     return TestDatabase::rows(QStringLiteral(
         "SELECT pid FROM pg_stat_activity WHERE usename = 'test' AND wait_event_type = 'Lock' "
         "AND pid <> pg_backend_pid()"));
+}
+
+bool anyBesides(const QStringList &found, const QStringList &excluded)
+{
+    return std::any_of(found.cbegin(), found.cend(), [&](const QString &item) { return !excluded.contains(item); });
 }
 
 // Holds a table locked from a session of its own until it goes, so that the
@@ -391,9 +397,13 @@ void TestProgramStop::stopsWhileStoringAndReplayingLoseNoHeat()
         // Nothing is asked this time: what waits on the lock is the replay.
         while (!m_line.read(200).isEmpty()) {
         }
+        // On a busy machine the cancel request may not have gone through
+        // before the connection was cut: its server process then still waits
+        // on the lock, and must not be taken for the replay's.
+        const QStringList leftBehind = backendsWaitingOnALock();
         std::unique_ptr<Program> replaying = start(mode, database, journal);
         QVERIFY(replaying);
-        QTRY_VERIFY_WITH_TIMEOUT(!backendsWaitingOnALock().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(anyBesides(backendsWaitingOnALock(), leftBehind), 15000);
         expectCleanStop(*replaying, kStopWhileServerWorksMs);
         if (QTest::currentTestFailed())
             return;
