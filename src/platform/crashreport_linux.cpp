@@ -13,6 +13,7 @@
 #endif
 #endif
 
+#ifndef VELMORA_SANITIZER_REPORTS
 namespace {
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -41,6 +42,7 @@ extern "C" void onFault(int signalNumber)
 }
 
 } // namespace
+#endif
 
 void CrashReport::install()
 {
