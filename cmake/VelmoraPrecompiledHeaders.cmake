@@ -19,7 +19,9 @@
 # still names the absolute path of the header it was made from and refuses
 # to load once that file is gone, so the donor's is never taken from the
 # compiler cache: one made in another clone, since deleted, would fail every
-# file (see velmora_add_pch_donor).
+# file (see velmora_add_pch_donor). Its path in the header also makes every
+# file that uses it miss the cache in another clone, so scripts/build-setup.sh
+# builds with clang without precompiled headers where ccache is there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp -x c++-header -include <PCH_HEADER>)
     set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
