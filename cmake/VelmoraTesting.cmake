@@ -19,8 +19,8 @@ set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 
 # The suites built for Windows: those that need no pseudo-terminal, fork or
 # /proc of their own and no throwaway cluster (the test database's helpers
-# stop and start it by Linux's means); the serial line, the database and the
-# whole program are still to be tried under Wine.
+# stop and start it by Linux's means). The whole program, its serial line and
+# its database are tried under Wine by scripts/windows-test.sh.
 set(VELMORA_WINDOWS_SUITES
     tst_platform tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
     tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel)
