@@ -13,4 +13,9 @@ namespace Files {
 // when there is no file at the path.
 QByteArray identityOf(const QString &path);
 
+// This machine's name as QLockFile writes it into a lock file and compares
+// it there: the host name on Linux, the COMPUTERNAME on Windows (which is
+// not the host name QSysInfo gives: upper case, at most 15 characters).
+QString lockFileHostName();
+
 } // namespace Files

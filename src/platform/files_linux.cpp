@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 #include <sys/stat.h>
 
@@ -12,6 +13,11 @@ QByteArray identityOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QByteArray();
     return QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
+}
+
+QString lockFileHostName()
+{
+    return QSysInfo::machineHostName();
 }
 
 } // namespace Files

@@ -26,4 +26,9 @@ QByteArray identityOf(const QString &path)
     return QByteArray::number(quint64(information.dwVolumeSerialNumber)) + ':' + QByteArray::number(index);
 }
 
+QString lockFileHostName()
+{
+    return qEnvironmentVariable("COMPUTERNAME");
+}
+
 } // namespace Files
