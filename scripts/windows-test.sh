@@ -4,22 +4,26 @@
 #  0. scripts/windows/wine-serial-check.sh: whether COM1, mapped to a
 #     pseudo-terminal, carries bytes both ways, with Win32 calls and with Qt
 #     Serial Port;
-#  1. the demo session (scripts/sessions/morning.txt): the Windows program on
+#  1. scripts/windows/wine-filelink-check.sh: the program with the demo
+#     meeting, its start lists and a results file in the folder it shares
+#     with the timing system, the stored rows read back and checked;
+#  2. the demo session (scripts/sessions/morning.txt): the Windows program on
 #     COM1, which Wine maps to one end of a pseudo-terminal pair, timing-sim
 #     (Linux) on the other, a throwaway PostgreSQL cluster with the demo
 #     meeting; the results the session left are read back from the database
 #     and checked, and the window, drawn by Qt's windows platform plugin on
 #     an Xvfb display, is saved as a picture;
-#  2. the suites built for Windows, with wine as CTest's emulator.
+#  3. the suites built for Windows, with wine as CTest's emulator.
 # Under Debian's Wine 8, Qt Serial Port writes to COM1 but never reads from
-# it, so the demo session stops at its first request (no schedule comes
+# it, so the demo session (2) stops at its first request (no schedule comes
 # back) and this script fails. Step 0 shows why: plain ReadFile reads the
-# line, QSerialPort does not. Qt waits for bytes with WaitCommEvent and an
-# I/O completion port; Wine answers WaitCommEvent from a thread of its own
-# that sets the event and the status block but posts nothing to the port
-# (and on a pseudo-terminal that thread also gives up at once, as it asks
-# for modem lines a pseudo-terminal lacks). The window picture is written
-# regardless, once the program has found the database.
+# line, QSerialPort does not. Qt waits for bytes with an overlapped
+# WaitCommEvent and an I/O completion port; Wine completes WaitCommEvent
+# outside its asynchronous I/O (a polling thread, and a plain wait in the
+# caller when the call names no event, as Qt's does), so nothing ever
+# reaches the completion port. On a pseudo-terminal the polling also gives
+# up at its first turn, as it asks for modem lines a pseudo-terminal lacks.
+# Steps 1 and 3 and the window picture do not need the line.
 #   scripts/windows-test.sh [WINDOWS_BUILD_DIR]
 # The Linux build (VELMORA_BUILD_DIR, default build) gives timing-sim and the
 # discovery responder. Window picture: WINDOWS_BUILD_DIR/demo-window-windows.png.
@@ -64,6 +68,12 @@ say "COM1 under Wine, with Win32 calls and with Qt Serial Port"
 serial_rc=0
 "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-serial-check.sh" "$winbuild" || serial_rc=$?
 
+say "the program with the demo meeting and a results file in the shared folder"
+filelink_rc=0
+"$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
+  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-filelink-check.sh" "$winbuild" "$linbuild" \
+  || filelink_rc=$?
+
 say "the demo session through COM1"
 png=$winbuild/demo-window-windows.png
 rm -f "$png"
@@ -83,5 +93,5 @@ suites_rc=0
 ctest --test-dir "$winbuild" --output-on-failure --timeout 600 || suites_rc=$?
 
 verdict() { [ "$1" -eq 0 ] && echo passed || echo "FAILED ($1)"; }
-say "serial check: $(verdict $serial_rc); demo session: $(verdict $demo_rc); window picture: $(verdict $picture_rc); suites: $(verdict $suites_rc)"
-[ $serial_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $picture_rc -eq 0 ] && [ $suites_rc -eq 0 ]
+say "serial check: $(verdict $serial_rc); shared folder: $(verdict $filelink_rc); demo session: $(verdict $demo_rc); window picture: $(verdict $picture_rc); suites: $(verdict $suites_rc)"
+[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $picture_rc -eq 0 ] && [ $suites_rc -eq 0 ]
