@@ -19,11 +19,38 @@ set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 
 # The suites built for Windows: those that need no pseudo-terminal, fork or
 # /proc of their own and no throwaway cluster (the test database's helpers
-# stop and start it by Linux's means); the serial line, the database and the
-# whole program are still to be tried under Wine.
+# stop and start it by Linux's means). The whole program, its serial line and
+# its database are tried under Wine by scripts/windows-test.sh.
 set(VELMORA_WINDOWS_SUITES
     tst_platform tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
     tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel)
+
+# A Windows build made here runs its suites under Wine (the emulator given
+# as CMAKE_CROSSCOMPILING_EMULATOR), one at a time in the build's own Wine
+# prefix (scripts/windows/with-wine.sh), finding the DLLs of Qt, the client
+# libraries, ICU and the compiler's runtime where the build found them.
+set(VELMORA_WINE_COMMAND)
+set(VELMORA_WINE_ENVIRONMENT)
+if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set(dll_dirs ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
+    foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+        foreach(dir ${prefix}/bin ${prefix}/lib)
+            if(IS_DIRECTORY ${dir})
+                list(APPEND dll_dirs ${dir})
+            endif()
+        endforeach()
+    endforeach()
+    foreach(runtime_dll libstdc++-6.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_dll}
+                        OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(runtime_dir ${runtime_path} DIRECTORY)
+        list(APPEND dll_dirs ${runtime_dir})
+    endforeach()
+    list(JOIN dll_dirs ":" dll_path)
+    set(VELMORA_WINE_COMMAND ${VELMORA_SCRIPTS}/windows/with-wine.sh)
+    set(VELMORA_WINE_ENVIRONMENT "VELMORA_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
+                                 "VELMORA_WINE_DLL_PATH=${dll_path}")
+endif()
 
 # velmora_add_test(NAME SOURCES a.cpp ... [LIBS ...] [DATABASE] [DEMO] [TIMEOUT s]
 #                  [LABELS label...])
@@ -49,10 +76,18 @@ function(velmora_add_test name)
         set(T_TIMEOUT 300)
     endif()
     # A cross build runs the suite through its emulator (Wine for Windows).
-    add_test(NAME ${name} COMMAND ${command} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${command} ${VELMORA_WINE_COMMAND} ${CMAKE_CROSSCOMPILING_EMULATOR}
+             $<TARGET_FILE:${name}>)
+    set(environment QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+                    XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.data ${VELMORA_WINE_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         FIXTURES_REQUIRED velmora_user_folders
         LABELS "${labels}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.data")
+        ENVIRONMENT "${environment}")
+    if(VELMORA_WINE_COMMAND)
+        # One Wine server at a time: it would make every suite's sockets in
+        # the private network of the suite that started it.
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK velmora_wine_prefix)
+    endif()
 endfunction()

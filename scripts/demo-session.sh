@@ -11,6 +11,11 @@
 # no display at all, and ends it with SIGTERM afterwards, which must end it
 # cleanly (exit status 0, within a few seconds).
 # Exits non-zero when a step failed; leaves nothing running.
+# Another build of the program (the Windows one under Wine, from
+# scripts/windows-test.sh) comes in through the environment:
+#   VELMORA_DEMO_PROGRAM      the command that starts the program, words split
+#   VELMORA_DEMO_PORT_MAPPER  a command given the bridge's end of the line that
+#                             prints the port name the program opens instead
 set -euo pipefail
 
 headless=
@@ -35,6 +40,8 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$build/src/app/velmora-hytek
+read -r -a program_command <<<"${VELMORA_DEMO_PROGRAM:-$program}"
+[ -z "${VELMORA_DEMO_PROGRAM:-}" ] || program=${program_command[-1]}
 responder=$build/tools/discovery-responder/discovery-responder
 sim=$build/tools/timing-sim/timing-sim
 for binary in "$program" "$responder" "$sim"; do
@@ -66,8 +73,12 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -e "$work/timing-line" ] || { echo "demo-session: socat made no line" >&2; exit 1; }
+bridge_port=$work/bridge-line
+if [ -n "${VELMORA_DEMO_PORT_MAPPER:-}" ]; then
+  bridge_port=$("$VELMORA_DEMO_PORT_MAPPER" "$(readlink -f "$work/bridge-line")")
+fi
 
-step "velmora-hytek starts on $work/bridge-line, sharing the folder $work/lynx"
+step "velmora-hytek starts on $bridge_port, sharing the folder $work/lynx"
 # The folder FinishLynx would share; the bridge waits for it, it never makes one.
 mkdir -p "$work/lynx"
 platform=${QT_QPA_PLATFORM:-}
@@ -76,11 +87,11 @@ if [ -z "$platform" ]; then
   [ -n "${DISPLAY:-}" ] && platform=xcb
 fi
 start_program() {
-  local args=(--port "$work/bridge-line" --journal "$work/results-journal.sqlite" --lynx-folder "$work/lynx")
+  local args=(--port "$bridge_port" --journal "$work/results-journal.sqlite" --lynx-folder "$work/lynx")
   [ -n "$png" ] && args+=(--screenshot "$png")
   # Settings and log file of its own: a demo leaves no remembered choice behind.
   QT_QPA_PLATFORM=$1 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    "$program" "${args[@]}" >"$work/program.log" 2>&1 &
+    "${program_command[@]}" "${args[@]}" >"$work/program.log" 2>&1 &
   program_pid=$!
 }
 if [ -n "$headless" ]; then

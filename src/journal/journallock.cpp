@@ -1,6 +1,6 @@
 #include "journallock.h"
 
-#include <QSysInfo>
+#include "platform/files.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -94,7 +94,7 @@ JournalLock::Outcome JournalLock::claimLockFile()
         if (m_lock->getLockInfo(&m_holderPid, &m_holderHost, nullptr)) {
             // Qt takes over the lock of a holder that has ended; one it could
             // not take over lies on a filesystem that cannot be written.
-            if (m_holderHost == QSysInfo::machineHostName() && !processIsRunning(m_holderPid))
+            if (m_holderHost == Files::lockFileHostName() && !processIsRunning(m_holderPid))
                 return fail(Outcome::Unusable,
                             QStringLiteral("its lock file %1, left by process %2 which has ended, cannot be removed")
                                 .arg(lockFilePath(), QString::number(m_holderPid)));

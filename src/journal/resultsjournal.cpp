@@ -1,6 +1,7 @@
 #include "resultsjournal.h"
 
 #include "logging.h"
+#include "platform/files.h"
 #include "programfolders.h"
 
 #include <QDir>
@@ -14,10 +15,6 @@
 #include <QVariant>
 
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -153,22 +150,6 @@ bool saysDamaged(const QSqlError &error)
     return code == QLatin1String("11") || code == QLatin1String("26");
 }
 
-// Which file is at the path: device and inode, so that a file deleted or
-// replaced under the open connection is noticed.
-QByteArray identityOf(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return QByteArray();
-    return QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QByteArray();
-    return info.fileTime(QFileDevice::FileBirthTime).toString(Qt::ISODateWithMs).toUtf8();
-#endif
-}
 
 // A null text would be bound as NULL; the columns hold empty texts.
 QString notNull(const QString &text)
@@ -269,7 +250,7 @@ bool ResultsJournal::open()
     const FileCheck check = openFile(m_filePath, m_connectionName, m_db);
     if (check == FileCheck::Ok) {
         m_fileOpen = true;
-        m_fileIdentity = identityOf(m_filePath);
+        m_fileIdentity = Files::identityOf(m_filePath);
         // Rows read earlier are those of this file only if it is the same file.
         if (m_fileIdentity != m_rowsIdentity) {
             m_rowOf.clear();
@@ -289,7 +270,7 @@ bool ResultsJournal::open()
         recoverFromDamagedFile();
         if (openFile(m_filePath, m_connectionName, m_db) == FileCheck::Ok && prepareSchema()) {
             m_fileOpen = true;
-            m_fileIdentity = identityOf(m_filePath);
+            m_fileIdentity = Files::identityOf(m_filePath);
             m_rowsIdentity = m_fileIdentity;
             m_rowOf.clear();
             // What was recovered goes into the new file at once.
@@ -390,7 +371,7 @@ void ResultsJournal::holdWaitingEntriesOfUnwritableFile()
         m_entries.append(entry);
         m_unsaved.append(entry.id);
     }
-    m_rowsIdentity = identityOf(m_filePath);
+    m_rowsIdentity = Files::identityOf(m_filePath);
 }
 
 void ResultsJournal::loadPending()
@@ -523,7 +504,7 @@ void ResultsJournal::closeFile()
 
 bool ResultsJournal::fileStillInPlace() const
 {
-    return !m_fileIdentity.isEmpty() && identityOf(m_filePath) == m_fileIdentity;
+    return !m_fileIdentity.isEmpty() && Files::identityOf(m_filePath) == m_fileIdentity;
 }
 
 // The file to write to: the open one while it is still the one at the path;

@@ -4,8 +4,10 @@
 # pseudo-terminal, and one heat saved by it into the folder the bridge shares
 # with it; then the stored rows read back from the database.
 # Runs inside scripts/with-private-net.sh and scripts/with-test-db.sh --demo.
-#   demo-session-test.sh SOURCE_DIR BUILD_DIR [headless]
+#   demo-session-test.sh SOURCE_DIR BUILD_DIR [window|headless] [WINDOW_PNG]
 # headless: the bridge without window, tray or display, on competition 1.
+# WINDOW_PNG: where the window's picture is kept (by default it goes with the
+# rest of the session's files).
 set -euo pipefail
 
 source_dir=${1:?source directory}
@@ -13,13 +15,14 @@ build=${2:?build directory}
 mode=${3:-window}
 work=$(mktemp -d /tmp/velmora-e2e.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+png=${4:-$work/window.png}
 
 if [ "$mode" = headless ]; then
   "$source_dir/scripts/demo-session.sh" --headless 1 --lynx-heat 3,1,2 "$build" \
     "$source_dir/scripts/sessions/morning.txt"
 else
   "$source_dir/scripts/demo-session.sh" --lynx-heat 3,1,2 "$build" "$source_dir/scripts/sessions/morning.txt" \
-    "$work/window.png"
+    "$png"
 fi
 
 query() {
@@ -77,6 +80,6 @@ expect "the runner who did not finish: his lane from the results file, no time" 
             JOIN competitors c ON c.id = p.competitor WHERE pa.heat = 103012 AND c.bib = '46'")"
 
 if [ "$mode" != headless ]; then
-  [ -s "$work/window.png" ] && echo "ok: window picture written" || { echo "FAILED: no window picture"; fail=1; }
+  [ -s "$png" ] && echo "ok: window picture written" || { echo "FAILED: no window picture"; fail=1; }
 fi
 exit $fail

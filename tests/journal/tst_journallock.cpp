@@ -4,14 +4,13 @@
 // are ones that permission bits do not make: files and folders in the way.
 
 #include "journal/journallock.h"
+#include "platform/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,18 +34,18 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // The id of a process that has ended and been reaped: nobody runs under it.
+// This suite itself, run to list its cases, which ends at once: a process
+// of this system that has surely ended (no "sleep" to borrow on Windows).
 qint64 idOfAnEndedProcess()
 {
-    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-    if (sleep.isEmpty())
-        return 0;
     QProcess process;
-    process.start(sleep, {QStringLiteral("60")});
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
     if (!process.waitForStarted(10000))
         return 0;
+    // Known until QProcess has seen it end.
     const qint64 pid = process.processId();
-    process.kill();
-    process.waitForFinished(10000);
+    if (!process.waitForFinished(30000))
+        return 0;
     return pid;
 }
 
@@ -102,10 +101,10 @@ void TestJournalLock::secondLockOnTheJournalIsRefusedNamingTheHolderUntilItIsRel
     QCOMPARE(second.take(), JournalLock::Outcome::InUse);
     QVERIFY(!second.isHeld());
     QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
-    QCOMPARE(second.holderHost(), QSysInfo::machineHostName());
+    QCOMPARE(second.holderHost(), Files::lockFileHostName());
     QCOMPARE(second.failure(), QStringLiteral("results journal %1 is in use by process %2 (host %3)")
                                    .arg(journal, QString::number(QCoreApplication::applicationPid()),
-                                        QSysInfo::machineHostName()));
+                                        Files::lockFileHostName()));
     // Refused, it leaves the holder's lock alone.
     QCOMPARE(pidInLockFile(journal + QStringLiteral(".lock")), QCoreApplication::applicationPid());
     QVERIFY(first->isHeld());
@@ -133,10 +132,10 @@ void TestJournalLock::lockLeftBehindIsTakenOver()
     if (kind == QLatin1String("ended")) {
         const qint64 ended = idOfAnEndedProcess();
         QVERIFY(ended > 0);
-        contents = QByteArray::number(ended) + "\nvelmora-hytek\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+        contents = QByteArray::number(ended) + "\nvelmora-hytek\n" + Files::lockFileHostName().toUtf8() + '\n';
     } else if (kind == QLatin1String("reused")) {
         contents = QByteArray::number(QCoreApplication::applicationPid()) + "\nvelmora-hytek\n"
-            + QSysInfo::machineHostName().toUtf8() + '\n';
+            + Files::lockFileHostName().toUtf8() + '\n';
     }
     QVERIFY(writeFile(lockFile, contents));
 

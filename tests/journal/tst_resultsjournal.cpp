@@ -277,6 +277,12 @@ void TestResultsJournal::fileDeletedWhileInUseIsMadeAnewWithWhatWaits()
     journal.record(first);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path() + suffix);
+#ifdef Q_OS_WIN
+    // Windows refuses to delete a file that SQLite holds open: there the
+    // journal's file cannot go away under it this way.
+    if (QFileInfo::exists(path()))
+        QSKIP("Windows does not delete a file SQLite holds open");
+#endif
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("removed or replaced while in use")));
     JournalEntry second = entryOf(1, 2, QStringLiteral("after"), 1);
@@ -301,7 +307,12 @@ void TestResultsJournal::unwritableFolderHoldsEntriesInMemoryUntilItIsBack()
     QSignalSpy held(&journal, &ResultsJournal::heldInMemoryChanged);
     JournalEntry stored = entryOf(1, 1, QStringLiteral("stored while the folder is away"), 1);
     journal.record(stored);
-    QVERIFY(QDir(folder).removeRecursively());
+    const bool removed = QDir(folder).removeRecursively();
+#ifdef Q_OS_WIN
+    if (!removed)
+        QSKIP("Windows does not delete a folder with a file SQLite holds open");
+#endif
+    QVERIFY(removed);
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,12 +46,38 @@ bool listed(qint64 pid, const QString &nameContains)
     });
 }
 
+#ifdef Q_OS_WIN
+// A control event reaches every process on the console it is sent to, so the
+// suite takes a console of its own first: the event then reaches nobody else
+// (the ctest or shell that started it), and the suite has a console at all
+// where it was started without one (Wine, its output in a pipe or a file).
+// Qt Test keeps writing where its output went before.
+bool haveConsoleOfOurOwn()
+{
+    static const bool owned = [] {
+        ::FreeConsole();
+        return ::AllocConsole() != 0;
+    }();
+    return owned;
+}
+
+// Wine's server passes on Ctrl+C only: it answers "not implemented" to any
+// other control event, which reaches the caller as ERROR_INVALID_HANDLE.
+// Windows itself sends them all.
+bool wineRefuses(DWORD event, DWORD error)
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const bool underWine = ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+    return underWine && event != CTRL_C_EVENT && error == ERROR_INVALID_HANDLE;
+}
+#endif
+
 // Asks this process to end the way the system does: a signal on Linux, a
 // console control event on Windows. False when it could not be sent.
 bool requestEnd(int how)
 {
 #ifdef Q_OS_WIN
-    return ::GenerateConsoleCtrlEvent(DWORD(how), 0) != 0;
+    return haveConsoleOfOurOwn() && ::GenerateConsoleCtrlEvent(DWORD(how), 0) != 0;
 #else
     return ::raise(how) == 0;
 #endif
@@ -114,6 +141,9 @@ void TestPlatform::relayIsStartedListedAndStopped()
     relay.onKillPulseRelay();
     QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(pid), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!relay.isPulseRelayRunning(), kWaitMs);
+    // A stopped program lets go of its file (Windows keeps a running one's
+    // open), so its folder can be removed, as an update or uninstall must.
+    QTRY_VERIFY_WITH_TIMEOUT(folder.remove(), kWaitMs);
 }
 
 void TestPlatform::argumentsArriveIntact_data()
@@ -135,10 +165,12 @@ void TestPlatform::argumentsArriveIntact()
     QVERIFY(!program.isEmpty());
 
     DetachedProcess started = DetachedProcess::start(program, arguments, folder.path());
+    const auto stopAnyway = qScopeGuard([&started] { started.terminate(); });
     QVERIFY(started.isValid());
     QTRY_COMPARE_WITH_TIMEOUT(startedWith(folder.path()), arguments, kWaitMs);
     QVERIFY(started.terminate());
     QTRY_VERIFY_WITH_TIMEOUT(!ProcessList::isRunning(started.pid()), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(folder.remove(), kWaitMs);
 }
 
 void TestPlatform::missingProgramIsNotStarted()
@@ -156,6 +188,7 @@ void TestPlatform::stoppedProgramIsNotStoppedTwice()
     QVERIFY(folder.isValid());
     const QString program = placeStandIn(folder.path(), QStringLiteral("standin"));
     DetachedProcess started = DetachedProcess::start(program, {}, folder.path());
+    const auto stopAnyway = qScopeGuard([&started] { started.terminate(); });
     QVERIFY(started.isValid());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("started-with"))), kWaitMs);
     QVERIFY(started.terminate());
@@ -167,6 +200,7 @@ void TestPlatform::stoppedProgramIsNotStoppedTwice()
     // signals on Linux; the pidfd keeps them from reaching another process.
     QTRY_VERIFY_WITH_TIMEOUT(!started.terminate(), kWaitMs);
 #endif
+    QTRY_VERIFY_WITH_TIMEOUT(folder.remove(), kWaitMs);
 }
 
 void TestPlatform::requestToEndReachesTheEventLoop_data()
@@ -188,7 +222,15 @@ void TestPlatform::requestToEndReachesTheEventLoop()
     int calls = 0;
     const TerminationSignals requests([&calls] { ++calls; });
     QVERIFY(requests.isWatching());
-    QVERIFY(requestEnd(how));
+    const bool sent = requestEnd(how);
+#ifdef Q_OS_WIN
+    const DWORD error = sent ? 0 : ::GetLastError();
+    if (!sent && wineRefuses(DWORD(how), error))
+        QSKIP("Wine sends no console control event but Ctrl+C");
+    QVERIFY2(sent, qPrintable(QStringLiteral("not sent, error %1").arg(error)));
+#else
+    QVERIFY(sent);
+#endif
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, kWaitMs);
 }
 

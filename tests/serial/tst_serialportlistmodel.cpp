@@ -4,6 +4,28 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <iterator>
+
+#include <windows.h>
+#endif
+
+namespace {
+
+// A device of that short name: under /dev on Linux, a DOS device (COM1) on
+// Windows.
+bool deviceExists(const QString &name)
+{
+#ifdef Q_OS_WIN
+    wchar_t target[1024];
+    return ::QueryDosDeviceW(reinterpret_cast<const wchar_t *>(name.utf16()), target, DWORD(std::size(target))) != 0;
+#else
+    return QFileInfo::exists(QStringLiteral("/dev/") + name);
+#endif
+}
+
+} // namespace
+
 class TestSerialPortListModel final : public QObject
 {
     Q_OBJECT
@@ -104,11 +126,11 @@ void TestSerialPortListModel::replacingTheListTellsTheViews()
 
 void TestSerialPortListModel::machinePortsAreListedByName()
 {
-    // Whatever the machine has: short names that name a device under /dev.
+    // Whatever the machine has: short names that name a device.
     const QStringList names = SerialPortListModel::availablePortNames();
     for (const QString &name : names) {
         QVERIFY2(!name.isEmpty() && !name.contains(QLatin1Char('/')), qPrintable(name));
-        QVERIFY2(QFileInfo::exists(QStringLiteral("/dev/") + name), qPrintable(name));
+        QVERIFY2(deviceExists(name), qPrintable(name));
     }
     QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
 }
