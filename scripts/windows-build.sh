@@ -9,12 +9,20 @@
 #     Windows, cross-built into BUILD_DIR (default build-windows).
 #  3. A zip with the program, its DLLs, Qt's plugins and the licence notices.
 #   scripts/windows-build.sh [BUILD_DIR]
+#   scripts/windows-build.sh --stages-ready: builds nothing; status 0 when
+#     every stage of step 1 is already in the cache (a cold build of them
+#     takes hours on two cores), 1 otherwise.
 # Cache: $VELMORA_WINDOWS_CACHE, else /var/cache/velmora-hytek-windows for
 # root and ${XDG_CACHE_HOME:-~/.cache}/velmora-hytek-windows for anyone else.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 recipes=$root/scripts/windows
+check_only=
+if [ "${1:-}" = --stages-ready ]; then
+  check_only=1
+  shift
+fi
 build=${1:-$root/build-windows}
 # ../shared/third-party beside the checkout; for a git worktree, beside the
 # main checkout.
@@ -42,11 +50,16 @@ say() { printf 'windows-build [%ss]: %s\n' "$(( $(date +%s) - started ))" "$*"; 
 [ -f "$serialport_tar" ] || { echo "windows-build: $serialport_tar is missing" >&2; exit 1; }
 echo "$serialport_sha  $serialport_tar" | sha256sum -c --quiet - \
   || { echo "windows-build: $serialport_tar is not the tarball expected" >&2; exit 1; }
-[ -f /work/ccache.env ] && . /work/ccache.env
 command -v ccache >/dev/null || { echo "windows-build: ccache is missing (scripts/install-deps.sh)" >&2; exit 1; }
+# The program's files hit the compiler cache from any clone, as the Linux builds do.
+. "$root/scripts/build-setup.sh"
 
-mkdir -p "$cache"
-"$recipes/fetch-sources.sh" "$cache/src"
+if [ -n "$check_only" ]; then
+  [ -d "$cache/src" ] || exit 1
+else
+  mkdir -p "$cache"
+  "$recipes/fetch-sources.sh" "$cache/src"
+fi
 source_of() { find "$cache/src" -maxdepth 1 -type d -name "$1" | sort | tail -1; }
 dsc_version() { sed -n 's/^Version: //p' "$(find "$cache/src" -maxdepth 1 -name "$1_*.dsc" | sort | tail -1)"; }
 qtbase_src=$(source_of 'qt6-base-*')
@@ -60,6 +73,7 @@ stage() {  # NAME KEY COMMAND...: prints the folder
   local name=$1 key=$2; shift 2
   local dir=$cache/$name-$key
   if [ ! -f "$dir/.complete" ]; then
+    [ -z "$check_only" ] || exit 1
     say "building $name ($key), log in $cache/$name-$key.log" >&2
     rm -rf "$dir"
     mkdir -p "$dir"
@@ -97,6 +111,7 @@ copy_qtbase_and_extras() {
   "$recipes/qtextras.sh" "$qtbase_src" "$serialport_tar" "$clientlibs" "$cache/work/qt-$qt_key" "$prefix"
 }
 qt=$(stage qt "$qt_key" copy_qtbase_and_extras)
+[ -z "$check_only" ] || exit 0
 say "Qt for Windows ready: $qt"
 
 say "building the program, its tools and the Windows suites in $build"

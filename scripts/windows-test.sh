@@ -1,33 +1,33 @@
 #!/usr/bin/env bash
 # The Windows build (scripts/windows-build.sh) tried under Wine, inside a
 # private network namespace with loopback only:
-#  0. scripts/windows/wine-serial-check.sh: whether COM1, mapped to a
-#     pseudo-terminal, carries bytes both ways, with Win32 calls and with Qt
-#     Serial Port;
-#  1. scripts/windows/wine-filelink-check.sh: the program with the demo
+#  1. scripts/windows/wine-serial-check.sh: whether COM1, mapped to a
+#     pseudo-terminal, carries bytes both ways, with Win32 calls (must) and
+#     with Qt Serial Port, as the bridge uses it;
+#  2. scripts/windows/wine-filelink-check.sh: the program with the demo
 #     meeting, its start lists and a results file in the folder it shares
-#     with the timing system, the stored rows read back and checked;
-#  2. the demo session (scripts/sessions/morning.txt): the Windows program on
-#     COM1, which Wine maps to one end of a pseudo-terminal pair, timing-sim
-#     (Linux) on the other, a throwaway PostgreSQL cluster with the demo
-#     meeting; the results the session left are read back from the database
-#     and checked, and the window, drawn by Qt's windows platform plugin on
-#     an Xvfb display, is saved as a picture;
-#  3. the suites built for Windows, with wine as CTest's emulator.
+#     with the timing system, the stored rows read back and checked; its
+#     window, drawn by Qt's windows platform plugin on an Xvfb display, kept
+#     as a picture;
+#  3. the demo session (scripts/sessions/morning.txt): the Windows program on
+#     COM1, timing-sim (Linux) on the other end of the pseudo-terminal pair,
+#     the results read back from the database; only where step 1 saw Qt
+#     Serial Port read;
+#  4. the suites built for Windows, with wine as CTest's emulator.
 # Under Debian's Wine 8, Qt Serial Port writes to COM1 but never reads from
-# it, so the demo session (2) stops at its first request (no schedule comes
-# back) and this script fails. Step 0 shows why: plain ReadFile reads the
-# line, QSerialPort does not. Qt waits for bytes with an overlapped
+# it, while plain ReadFile does: Qt waits for bytes with an overlapped
 # WaitCommEvent and an I/O completion port; Wine completes WaitCommEvent
 # outside its asynchronous I/O (a polling thread, and a plain wait in the
 # caller when the call names no event, as Qt's does), so nothing ever
 # reaches the completion port. On a pseudo-terminal the polling also gives
 # up at its first turn, as it asks for modem lines a pseudo-terminal lacks.
-# Steps 1 and 3 and the window picture do not need the line.
+# That is Wine's, not the bridge's: step 1 says so and step 3 is left to a
+# real Windows machine. Should Qt Serial Port read there one day, step 3
+# runs and must pass. Any other failure fails the script.
 #   scripts/windows-test.sh [WINDOWS_BUILD_DIR]
 # The Linux build (VELMORA_BUILD_DIR, default build) gives timing-sim and the
 # discovery responder. Window picture: WINDOWS_BUILD_DIR/demo-window-windows.png.
-# Exits non-zero when any step failed.
+# Exits non-zero when a step failed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -64,34 +64,44 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 [ -e "/tmp/.X11-unix/X$display" ] || { echo "windows-test: Xvfb did not start" >&2; cat "$winbuild/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$display
 
-say "COM1 under Wine, with Win32 calls and with Qt Serial Port"
+say "COM1 under Wine, with Win32 calls"
 serial_rc=0
-"$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-serial-check.sh" "$winbuild" || serial_rc=$?
+"$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-serial-check.sh" "$winbuild" win32 || serial_rc=$?
+
+say "COM1 under Wine, with Qt Serial Port"
+qt_serial=$("$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-serial-check.sh" "$winbuild" qt) && qt_reads=yes || qt_reads=no
+echo "$qt_serial"
+if [ $qt_reads = no ] && ! grep -q "Windows to Linux: yes; Linux to Windows: no" <<<"$qt_serial"; then
+  serial_rc=1
+fi
 
 say "the program with the demo meeting and a results file in the shared folder"
-filelink_rc=0
-"$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
-  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-filelink-check.sh" "$winbuild" "$linbuild" \
-  || filelink_rc=$?
-
-say "the demo session through COM1"
 png=$winbuild/demo-window-windows.png
 rm -f "$png"
-demo_rc=0
-VELMORA_DEMO_PROGRAM="wine $winbuild/velmora-hytek.exe" \
-VELMORA_DEMO_PORT_MAPPER="$root/scripts/windows/wine-com-port.sh" \
-  "$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
-  "$root/scripts/windows/with-wine.sh" \
-  "$root/tests/e2e/demo-session-test.sh" "$root" "$linbuild" window "$png" \
-  2>&1 | tee "$winbuild/demo-session.log" || demo_rc=${PIPESTATUS[0]}
+filelink_rc=0
+"$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
+  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-filelink-check.sh" "$winbuild" "$linbuild" "$png" \
+  || filelink_rc=$?
 
-picture_rc=0
-if [ -s "$png" ]; then echo "window picture: $png"; else echo "windows-test: no window picture" >&2; picture_rc=1; fi
+demo_rc=0
+if [ $qt_reads = yes ]; then
+  say "the demo session through COM1"
+  VELMORA_DEMO_PROGRAM="wine $winbuild/velmora-hytek.exe" \
+  VELMORA_DEMO_PORT_MAPPER="$root/scripts/windows/wine-com-port.sh" \
+    "$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
+    "$root/scripts/windows/with-wine.sh" \
+    "$root/tests/e2e/demo-session-test.sh" "$root" "$linbuild" window "$winbuild/demo-session-window.png" \
+    2>&1 | tee "$winbuild/demo-session.log" || demo_rc=${PIPESTATUS[0]}
+else
+  say "the demo session through COM1: not run, Qt Serial Port does not read COM1 under this Wine (above)"
+fi
 
 say "the Windows suites under Wine"
 suites_rc=0
 ctest --test-dir "$winbuild" --output-on-failure --timeout 600 || suites_rc=$?
 
 verdict() { [ "$1" -eq 0 ] && echo passed || echo "FAILED ($1)"; }
-say "serial check: $(verdict $serial_rc); shared folder: $(verdict $filelink_rc); demo session: $(verdict $demo_rc); window picture: $(verdict $picture_rc); suites: $(verdict $suites_rc)"
-[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $picture_rc -eq 0 ] && [ $suites_rc -eq 0 ]
+demo_verdict=$(verdict $demo_rc)
+[ $qt_reads = yes ] || demo_verdict="not run (Wine)"
+say "serial line: $(verdict $serial_rc); shared folder and window: $(verdict $filelink_rc); demo session: $demo_verdict; suites: $(verdict $suites_rc)"
+[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $suites_rc -eq 0 ]

@@ -4,14 +4,17 @@
 # writes the start lists into the folder it shares with the timing system,
 # and timing-sim (Linux) saves heat 3/1/2's results there as a .lif file, as
 # FinishLynx does; the rows the program stored are read back and checked.
+# The window, on the display of DISPLAY, is kept as a picture in WINDOW_PNG
+# once the heat is stored.
 # Runs inside scripts/with-private-net.sh, scripts/with-test-db.sh --demo and
 # scripts/windows/with-wine.sh.
-#   scripts/windows/wine-filelink-check.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+#   scripts/windows/wine-filelink-check.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [WINDOW_PNG]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 winbuild=${1:?Windows build directory}
 linbuild=${2:?Linux build directory}
+png=${3:-}
 : "${WINEPREFIX:?run me through scripts/windows/with-wine.sh}"
 : "${VELMORA_PG_DIR:?run me through scripts/with-test-db.sh --demo}"
 
@@ -33,8 +36,10 @@ pids+=($!)
 for _ in $(seq 50); do [ -e "$work/bridge-line" ] && break; sleep 0.1; done
 port=$("$here/wine-com-port.sh" "$(readlink -f "$work/bridge-line")")
 mkdir -p "$work/lynx"
+picture=()
+[ -z "$png" ] || picture=(--screenshot "$png")
 wine "$winbuild/velmora-hytek.exe" --port "$port" --journal "$work/results-journal.sqlite" \
-  --lynx-folder "$work/lynx" >"$work/program.log" 2>&1 &
+  --lynx-folder "$work/lynx" "${picture[@]}" >"$work/program.log" 2>&1 &
 pids+=($!)
 
 waitForLog() {  # PATTERN SECONDS
@@ -80,6 +85,9 @@ expect "the runner who did not finish: his lane from the results file, no time" 
 "$(query "SELECT pa.laneorder, (SELECT count(*) FROM photofinishresults pr WHERE pr.participation = pa.id)
             FROM participations pa JOIN participants p ON p.participation = pa.id AND p.seqno = 1
             JOIN competitors c ON c.id = p.competitor WHERE pa.heat = 103012 AND c.bib = '46'")"
+if [ -n "$png" ]; then
+  if [ -s "$png" ]; then echo "ok: window picture $png"; else echo "FAILED: no window picture"; fail=1; fi
+fi
 if grep -aq "removed or replaced while in use" "$work/program.log"; then
   echo "FAILED: the journal was taken for replaced while in use"
   fail=1

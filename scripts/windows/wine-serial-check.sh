@@ -6,11 +6,14 @@
 # end and waits for one from it. One line per check; exit status 0 when
 # every check read and wrote, 1 otherwise.
 # Runs inside scripts/with-private-net.sh and scripts/windows/with-wine.sh.
-#   scripts/windows/wine-serial-check.sh WINDOWS_BUILD_DIR
+#   scripts/windows/wine-serial-check.sh WINDOWS_BUILD_DIR [win32|qt ...]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 winbuild=${1:?Windows build directory}
+shift
+kinds=("$@")
+[ ${#kinds[@]} -ne 0 ] || kinds=(win32 qt)
 : "${WINEPREFIX:?run me through scripts/windows/with-wine.sh}"
 
 qt=$(sed -n 's/^Qt6_DIR:PATH=//p' "$winbuild/CMakeCache.txt")
@@ -31,7 +34,7 @@ cleanup() {
 trap cleanup EXIT
 
 failed=0
-for how in win32 qt; do
+for how in "${kinds[@]}"; do
   socat pty,raw,echo=0,link="$work/bridge-$how" pty,raw,echo=0,link="$work/linux-$how" 2>"$work/socat-$how.log" &
   pids+=($!)
   for _ in $(seq 50); do [ -e "$work/linux-$how" ] && break; sleep 0.1; done

@@ -3,16 +3,20 @@
 
 #include "platform/crashreport.h"
 
-// Not file-local, so its name is among the program's exported symbols.
-[[gnu::noinline]] void writeThroughNullPointer()
+#include <cstdint>
+
+// Not file-local, so its name is among the program's exported symbols. The
+// address is the top page, the kernel's on Linux and Windows alike: page 0
+// may be mapped under Wine, which keeps the lowest memory for DOS programs.
+[[gnu::noinline]] void writeToForbiddenAddress()
 {
-    volatile int *nowhere = nullptr;
-    *nowhere = 1;
+    volatile int *forbidden = reinterpret_cast<int *>(~std::uintptr_t(0xfff));
+    *forbidden = 1;
 }
 
 int main()
 {
     CrashReport::install();
-    writeThroughNullPointer();
+    writeToForbiddenAddress();
     return 0;
 }

@@ -249,13 +249,16 @@ void TestPlatform::crashIsReportedWithItsCallStack()
     crashing.start(QStringLiteral(VELMORA_CRASHING), {});
     QVERIFY(crashing.waitForStarted(kWaitMs));
     QVERIFY(crashing.waitForFinished(kWaitMs));
-    QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
     const QByteArray report = crashing.readAllStandardError();
 #ifdef Q_OS_WIN
+    // Windows ends the process with the exception's code; Wine may hand it
+    // to its debugger first, which ends it with a code of its own.
+    QVERIFY2(crashing.exitStatus() == QProcess::CrashExit || crashing.exitCode() != 0, report.constData());
     QVERIFY2(report.contains("velmora-hytek: fatal exception 0x"), report.constData());
 #else
+    QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
     QVERIFY2(report.contains("velmora-hytek: fatal signal "), report.constData());
-    QVERIFY2(report.contains("writeThroughNullPointer"), report.constData());
+    QVERIFY2(report.contains("writeToForbiddenAddress"), report.constData());
     QVERIFY2(report.contains("main"), report.constData());
 #endif
 }
