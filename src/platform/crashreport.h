@@ -2,10 +2,11 @@
 
 // When the program dies of a fault (a bad address, an abort), what it was
 // doing goes to standard error, which the log of a service keeps: the signal
-// or exception and the call stack, before the system's default action (a
-// core dump, Windows' error report) takes place. Unattended at a meeting, a
-// crash otherwise leaves nothing to go on. Left to the sanitizer where one
-// is built in: it reports faults itself.
+// and the call stack (Windows: the exception and its address). Then the
+// process ends as the system ends it (Linux: the signal's default action, a
+// core dump where the system keeps them; Windows: the exception's code).
+// Unattended at a meeting, a crash otherwise leaves nothing to go on. Left
+// to the sanitizer where one is built in: it reports faults itself.
 namespace CrashReport {
 void install();
 }
