@@ -52,6 +52,12 @@ while [ ${#queue[@]} -gt 0 ]; do
   done
 done
 
+# libpq loads OpenSSL for TLS to the database; a zip without it could not
+# verify a server.
+for dll in libssl-3-x64.dll libcrypto-3-x64.dll; do
+  [ -f "$stage/$dll" ] || { echo "pack.sh: $dll, which libpq needs for TLS, is not in the zip" >&2; exit 1; }
+done
+
 # Licence notices of everything in the zip.
 qtbase_src=$(find "${VELMORA_WINDOWS_CACHE:-/var/cache/velmora-hytek-windows}/src" -maxdepth 1 -type d -name 'qt6-base-*' | tail -1)
 cache_src=$(dirname "$qtbase_src")
@@ -61,6 +67,7 @@ cp "$qtbase_src/debian/copyright" "$stage/licenses/qtbase/debian-copyright"
 tar -xJf "${VELMORA_THIRD_PARTY:-$(cd "$root/.." && pwd)/shared/third-party}/qtserialport-6.4.2.tar.xz" \
   -C "$stage/licenses/qtserialport" --strip-components=2 qtserialport-6.4.2/LICENSES
 cp "$(find "$cache_src" -maxdepth 2 -path '*postgresql-15-*/COPYRIGHT' | tail -1)" "$stage/licenses/libpq-COPYRIGHT.txt"
+cp "$(find "$cache_src" -maxdepth 2 -path '*openssl-*/LICENSE.txt' | tail -1)" "$stage/licenses/openssl-LICENSE.txt"
 cp "$(find "$cache_src" -maxdepth 2 -path '*sqlite3-*/LICENSE.md' | tail -1)" "$stage/licenses/sqlite-LICENSE.md"
 cp "$(find "$cache_src" -maxdepth 2 -path '*icu-*/LICENSE' | tail -1)" "$stage/licenses/icu-LICENSE.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime-copyright.txt" 2>/dev/null || true
