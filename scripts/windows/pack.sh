@@ -28,10 +28,14 @@ cp "$root"/db/*.sql "$stage/db/" 2>/dev/null || true
 # for in Qt, the client libraries, ICU and the compiler's runtime.
 gcc_dir=$(dirname "$($host-g++-posix -print-libgcc-file-name)")
 search=("$qt/bin" "$clientlibs/bin" "$clientlibs/lib" "$icu/bin" "$icu/lib" "$gcc_dir" "/usr/$host/lib")
+# Import tables name DLLs in any case (qsqlpsql.dll asks for LIBPQ.dll):
+# looked for without regard to case, as Windows does.
 find_dll() {
-  local dir
+  local dir found
   for dir in "${search[@]}"; do
-    [ -f "$dir/$1" ] && { echo "$dir/$1"; return 0; }
+    [ -d "$dir" ] || continue
+    found=$(find "$dir" -maxdepth 1 -type f -iname "$1" | head -1)
+    [ -z "$found" ] || { echo "$found"; return 0; }
   done
   return 1
 }
@@ -47,7 +51,7 @@ while [ ${#queue[@]} -gt 0 ]; do
     seen[$key]=1
     if path=$(find_dll "$dll"); then
       cp "$path" "$stage/"
-      queue+=("$stage/$dll")
+      queue+=("$stage/$(basename "$path")")
     fi
   done
 done
