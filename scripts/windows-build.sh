@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build, made here with Debian's mingw-w64 (GCC, posix threads):
 #  1. Qt for Windows from Debian's qt6-base source with Qt Serial Port from
-#     ../shared/third-party, libpq and SQLite from Debian's postgresql-15 and
-#     sqlite3 sources with the QPSQL and QSQLITE drivers, and ICU from
-#     Debian's icu source. Each stage is kept in a folder named by a hash of
+#     ../shared/third-party, OpenSSL from Debian's openssl source for libpq's
+#     TLS, libpq and SQLite from Debian's postgresql-15 and sqlite3 sources
+#     with the QPSQL and QSQLITE drivers, and ICU from Debian's icu source. Each stage is kept in a folder named by a hash of
 #     its recipe (scripts/windows/*), so a second run finds them built.
 #  2. The program, timing-sim, discovery-responder and the suites that run on
 #     Windows, cross-built into BUILD_DIR (default build-windows).
@@ -63,6 +63,7 @@ fi
 source_of() { find "$cache/src" -maxdepth 1 -type d -name "$1" | sort | tail -1; }
 dsc_version() { sed -n 's/^Version: //p' "$(find "$cache/src" -maxdepth 1 -name "$1_*.dsc" | sort | tail -1)"; }
 qtbase_src=$(source_of 'qt6-base-*')
+openssl_src=$(source_of 'openssl-*')
 pg_src=$(source_of 'postgresql-15-*')
 sqlite_src=$(source_of 'sqlite3-*')
 icu_src=$(source_of 'icu-*')
@@ -91,9 +92,12 @@ qtbase_key=$("$recipes/stage-key.sh" "$recipes/qtbase.sh" "$recipes/mingw-w64.to
   -- "qt6-base $(dsc_version qt6-base)")
 qtbase=$(stage qtbase "$qtbase_key" "$recipes/qtbase.sh" "$qtbase_src" "$cache/work/qtbase-$qtbase_key")
 
+openssl_key=$("$recipes/stage-key.sh" "$recipes/openssl.sh" -- "openssl $(dsc_version openssl)")
+openssl=$(stage openssl "$openssl_key" "$recipes/openssl.sh" "$openssl_src" "$cache/work/openssl-$openssl_key")
+
 clientlibs_key=$("$recipes/stage-key.sh" "$recipes/clientlibs.sh" "$recipes/mingw-w64.toolchain.cmake" \
-  -- "postgresql-15 $(dsc_version postgresql-15)" "sqlite3 $(dsc_version sqlite3)")
-clientlibs=$(stage clientlibs "$clientlibs_key" "$recipes/clientlibs.sh" "$pg_src" "$sqlite_src" \
+  -- "$openssl_key" "postgresql-15 $(dsc_version postgresql-15)" "sqlite3 $(dsc_version sqlite3)")
+clientlibs=$(stage clientlibs "$clientlibs_key" "$recipes/clientlibs.sh" "$pg_src" "$sqlite_src" "$openssl" \
   "$cache/work/clientlibs-$clientlibs_key")
 
 icu_key=$("$recipes/stage-key.sh" "$recipes/icu.sh" -- "icu $(dsc_version icu)")

@@ -9,11 +9,15 @@
 #     with the timing system, the stored rows read back and checked; its
 #     window, drawn by Qt's windows platform plugin on an Xvfb display, kept
 #     as a picture;
-#  3. the demo session (scripts/sessions/morning.txt): the Windows program on
+#  3. scripts/windows/wine-tls-check.sh: the program against a cluster that
+#     takes logins over TLS only, with --db-sslmode verify-full: connected
+#     with the authority that signed the server's certificate, refused with
+#     another;
+#  4. the demo session (scripts/sessions/morning.txt): the Windows program on
 #     COM1, timing-sim (Linux) on the other end of the pseudo-terminal pair,
 #     the results read back from the database; only where step 1 saw Qt
 #     Serial Port read;
-#  4. the suites built for Windows, with wine as CTest's emulator.
+#  5. the suites built for Windows, with wine as CTest's emulator.
 # Under Debian's Wine 8, Qt Serial Port writes to COM1 but never reads from
 # it, while plain ReadFile does: Qt waits for bytes with an overlapped
 # WaitCommEvent and an I/O completion port; Wine completes WaitCommEvent
@@ -21,8 +25,8 @@
 # caller when the call names no event, as Qt's does), so nothing ever
 # reaches the completion port. On a pseudo-terminal the polling also gives
 # up at its first turn, as it asks for modem lines a pseudo-terminal lacks.
-# That is Wine's, not the bridge's: step 1 says so and step 3 is left to a
-# real Windows machine. Should Qt Serial Port read there one day, step 3
+# That is Wine's, not the bridge's: step 1 says so and step 4 is left to a
+# real Windows machine. Should Qt Serial Port read there one day, step 4
 # runs and must pass. Any other failure fails the script.
 #   scripts/windows-test.sh [WINDOWS_BUILD_DIR]
 # The Linux build (VELMORA_BUILD_DIR, default build) gives timing-sim and the
@@ -83,6 +87,12 @@ filelink_rc=0
   "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-filelink-check.sh" "$winbuild" "$linbuild" "$png" \
   || filelink_rc=$?
 
+say "the program with TLS to the database, the server's certificate verified"
+tls_rc=0
+"$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" \
+  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-tls-check.sh" "$winbuild" \
+  || tls_rc=$?
+
 demo_rc=0
 if [ $qt_reads = yes ]; then
   say "the demo session through COM1"
@@ -103,5 +113,5 @@ ctest --test-dir "$winbuild" --output-on-failure --timeout 600 || suites_rc=$?
 verdict() { [ "$1" -eq 0 ] && echo passed || echo "FAILED ($1)"; }
 demo_verdict=$(verdict $demo_rc)
 [ $qt_reads = yes ] || demo_verdict="not run (Wine)"
-say "serial line: $(verdict $serial_rc); shared folder and window: $(verdict $filelink_rc); demo session: $demo_verdict; suites: $(verdict $suites_rc)"
-[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $suites_rc -eq 0 ]
+say "serial line: $(verdict $serial_rc); shared folder and window: $(verdict $filelink_rc); TLS: $(verdict $tls_rc); demo session: $demo_verdict; suites: $(verdict $suites_rc)"
+[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $tls_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $suites_rc -eq 0 ]

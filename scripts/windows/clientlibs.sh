@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The database client libraries for Windows: libpq from Debian's postgresql-15
-# source (the client library only, without OpenSSL, which Debian does not
-# build for mingw-w64) and SQLite from Debian's sqlite3 source as one
-# amalgamated file, a static library the QSQLITE driver takes in.
-#   scripts/windows/clientlibs.sh POSTGRESQL_SOURCE SQLITE_SOURCE WORK_DIR PREFIX
+# source (the client library only) with TLS through OpenSSL of the openssl
+# stage (scripts/windows/openssl.sh), whose DLLs, headers and import libraries
+# are copied in first, so the program, the packer and the Wine runs find
+# libpq and what it loads in one folder; and SQLite from Debian's sqlite3
+# source as one amalgamated file, a static library the QSQLITE driver takes in.
+#   scripts/windows/clientlibs.sh POSTGRESQL_SOURCE SQLITE_SOURCE OPENSSL_PREFIX WORK_DIR PREFIX
 set -euo pipefail
-pg_src=$1 sqlite_src=$2 work=$3 prefix=$4
+pg_src=$1 sqlite_src=$2 openssl=$3 work=$4 prefix=$5
 host=x86_64-w64-mingw32
 jobs=${VELMORA_JOBS:-2}
 
 mkdir -p "$work" "$prefix"/{bin,lib,include}
+cp -a "$openssl/." "$prefix/"
+rm -f "$prefix/.complete"
 
 # libpq: the port and common libraries it needs come along with its make.
 rm -rf "$work/postgresql"
@@ -17,7 +21,8 @@ cp -a "$pg_src" "$work/postgresql"
 (
   cd "$work/postgresql"
   ./configure -q --host=$host --prefix="$prefix" CC="ccache $host-gcc-posix" \
-    --without-readline --without-zlib --without-openssl --without-icu \
+    CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" --with-openssl \
+    --without-readline --without-zlib --without-icu \
     --without-llvm --without-gssapi --without-ldap --without-perl --without-python
   make -s -C src/interfaces/libpq -j"$jobs"
   make -s -C src/include install

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the cross tools and Wine, and fetches Debian's sources of Qt,
-# libpq and SQLite into the folder given, once.
+# OpenSSL, libpq and SQLite into the folder given, once.
 #   scripts/windows/fetch-sources.sh SOURCE_DIR
 set -euo pipefail
 src_dir=$1
@@ -63,6 +63,7 @@ fetch_source() {  # PACKAGE UNPACKED_DIR_PATTERN
   return 1
 }
 fetch_source qt6-base 'qt6-base-*/'
+fetch_source openssl 'openssl-*/'
 fetch_source postgresql-15 'postgresql-15-*/'
 fetch_source sqlite3 'sqlite3-*/'
 fetch_source icu 'icu-*/'

@@ -28,10 +28,14 @@ cp "$root"/db/*.sql "$stage/db/" 2>/dev/null || true
 # for in Qt, the client libraries, ICU and the compiler's runtime.
 gcc_dir=$(dirname "$($host-g++-posix -print-libgcc-file-name)")
 search=("$qt/bin" "$clientlibs/bin" "$clientlibs/lib" "$icu/bin" "$icu/lib" "$gcc_dir" "/usr/$host/lib")
+# Import tables name DLLs in any case (qsqlpsql.dll asks for LIBPQ.dll):
+# looked for without regard to case, as Windows does.
 find_dll() {
-  local dir
+  local dir found
   for dir in "${search[@]}"; do
-    [ -f "$dir/$1" ] && { echo "$dir/$1"; return 0; }
+    [ -d "$dir" ] || continue
+    found=$(find "$dir" -maxdepth 1 -type f -iname "$1" | head -1)
+    [ -z "$found" ] || { echo "$found"; return 0; }
   done
   return 1
 }
@@ -47,9 +51,15 @@ while [ ${#queue[@]} -gt 0 ]; do
     seen[$key]=1
     if path=$(find_dll "$dll"); then
       cp "$path" "$stage/"
-      queue+=("$stage/$dll")
+      queue+=("$stage/$(basename "$path")")
     fi
   done
+done
+
+# libpq loads OpenSSL for TLS to the database; a zip without it could not
+# verify a server.
+for dll in libssl-3-x64.dll libcrypto-3-x64.dll; do
+  [ -f "$stage/$dll" ] || { echo "pack.sh: $dll, which libpq needs for TLS, is not in the zip" >&2; exit 1; }
 done
 
 # Licence notices of everything in the zip.
@@ -61,6 +71,7 @@ cp "$qtbase_src/debian/copyright" "$stage/licenses/qtbase/debian-copyright"
 tar -xJf "${VELMORA_THIRD_PARTY:-$(cd "$root/.." && pwd)/shared/third-party}/qtserialport-6.4.2.tar.xz" \
   -C "$stage/licenses/qtserialport" --strip-components=2 qtserialport-6.4.2/LICENSES
 cp "$(find "$cache_src" -maxdepth 2 -path '*postgresql-15-*/COPYRIGHT' | tail -1)" "$stage/licenses/libpq-COPYRIGHT.txt"
+cp "$(find "$cache_src" -maxdepth 2 -path '*openssl-*/LICENSE.txt' | tail -1)" "$stage/licenses/openssl-LICENSE.txt"
 cp "$(find "$cache_src" -maxdepth 2 -path '*sqlite3-*/LICENSE.md' | tail -1)" "$stage/licenses/sqlite-LICENSE.md"
 cp "$(find "$cache_src" -maxdepth 2 -path '*icu-*/LICENSE' | tail -1)" "$stage/licenses/icu-LICENSE.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime-copyright.txt" 2>/dev/null || true

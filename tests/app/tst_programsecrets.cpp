@@ -65,7 +65,9 @@ QString modeOf(const QString &path)
 }
 
 // A certificate authority of its own and a server certificate for 127.0.0.1
-// signed by it, and a second authority that signed nothing of the server's.
+// signed by it, and a second authority that signed nothing of the server's:
+// made by scripts/test-certificates.sh, beside the cluster script, which the
+// Windows checks use as well.
 struct TestCertificates
 {
     QString rightAuthority;
@@ -80,24 +82,8 @@ struct TestCertificates
         wrongAuthority = file("wrong-ca.crt");
         serverCertificate = file("server.crt");
         serverKey = file("server.key");
-        const QString openssl = QStringLiteral("openssl");
-        const auto authority = [&](const QString &certificate, const QString &key, const QString &name) {
-            return run(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                                 QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
-                                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
-        };
-        return authority(rightAuthority, file("right-ca.key"), QStringLiteral("Velmora test authority"))
-            && authority(wrongAuthority, file("wrong-ca.key"), QStringLiteral("Somebody else's authority"))
-            && run(openssl, {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                             QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                             QStringLiteral("-keyout"), serverKey, QStringLiteral("-out"), file("server.csr")})
-            && writeFile(file("server.ext"), "subjectAltName=IP:127.0.0.1\n")
-            && run(openssl, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), file("server.csr"),
-                             QStringLiteral("-CA"), rightAuthority, QStringLiteral("-CAkey"), file("right-ca.key"),
-                             QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
-                             QStringLiteral("-extfile"), file("server.ext"), QStringLiteral("-out"),
-                             serverCertificate});
+        const QString scripts = QFileInfo(qEnvironmentVariable("VELMORA_PG_CLUSTER")).absolutePath();
+        return run(scripts + QStringLiteral("/test-certificates.sh"), {folder});
     }
 };
 
