@@ -47,9 +47,13 @@ started=$(date +%s)
 renice -n 10 -p $$ >/dev/null
 say() { printf 'windows-build [%ss]: %s\n' "$(( $(date +%s) - started ))" "$*"; }
 
-[ -f "$serialport_tar" ] || { echo "windows-build: $serialport_tar is missing" >&2; exit 1; }
-echo "$serialport_sha  $serialport_tar" | sha256sum -c --quiet - \
-  || { echo "windows-build: $serialport_tar is not the tarball expected" >&2; exit 1; }
+# Needed only while the stage with Qt Serial Port is built: a clone
+# elsewhere builds with the cached stages.
+check_serialport_tarball() {
+  [ -f "$serialport_tar" ] || { echo "windows-build: $serialport_tar is missing" >&2; exit 1; }
+  echo "$serialport_sha  $serialport_tar" | sha256sum -c --quiet - \
+    || { echo "windows-build: $serialport_tar is not the tarball expected" >&2; exit 1; }
+}
 command -v ccache >/dev/null || { echo "windows-build: ccache is missing (scripts/install-deps.sh)" >&2; exit 1; }
 # The program's files hit the compiler cache from any clone, as the Linux builds do.
 . "$root/scripts/build-setup.sh"
@@ -60,6 +64,16 @@ else
   mkdir -p "$cache"
   "$recipes/fetch-sources.sh" "$cache/src"
 fi
+# The Qt Serial Port tarball is kept beside Debian's sources, so that a clone
+# elsewhere, without ../shared, finds it too (its licences go into the zip).
+if [ -z "$check_only" ]; then
+  if [ -f "$serialport_tar" ]; then
+    cp -n "$serialport_tar" "$cache/src/"
+  else
+    serialport_tar=$cache/src/$(basename "$serialport_tar")
+  fi
+fi
+export VELMORA_SERIALPORT_TARBALL=$serialport_tar
 source_of() { find "$cache/src" -maxdepth 1 -type d -name "$1" | sort | tail -1; }
 dsc_version() { sed -n 's/^Version: //p' "$(find "$cache/src" -maxdepth 1 -name "$1_*.dsc" | sort | tail -1)"; }
 qtbase_src=$(source_of 'qt6-base-*')
@@ -108,6 +122,7 @@ icu=$(stage icu "$icu_key" "$recipes/icu.sh" "$icu_src" "$cache/work/icu-$icu_ke
 qt_key=$("$recipes/stage-key.sh" "$recipes/qtextras.sh" -- "$qtbase_key" "$clientlibs_key" "$serialport_sha")
 copy_qtbase_and_extras() {
   local prefix=$1
+  check_serialport_tarball
   cp -a "$qtbase/." "$prefix/"
   rm -f "$prefix/.complete"
   # Qt's scripts and its toolchain file name the folder Qt was installed to.

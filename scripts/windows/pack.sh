@@ -68,7 +68,7 @@ cache_src=$(dirname "$qtbase_src")
 mkdir -p "$stage/licenses/qtbase" "$stage/licenses/qtserialport"
 cp "$qtbase_src"/LICENSES/* "$stage/licenses/qtbase/"
 cp "$qtbase_src/debian/copyright" "$stage/licenses/qtbase/debian-copyright"
-tar -xJf "${VELMORA_THIRD_PARTY:-$(cd "$root/.." && pwd)/shared/third-party}/qtserialport-6.4.2.tar.xz" \
+tar -xJf "${VELMORA_SERIALPORT_TARBALL:?the Qt Serial Port tarball}" \
   -C "$stage/licenses/qtserialport" --strip-components=2 qtserialport-6.4.2/LICENSES
 cp "$(find "$cache_src" -maxdepth 2 -path '*postgresql-15-*/COPYRIGHT' | tail -1)" "$stage/licenses/libpq-COPYRIGHT.txt"
 cp "$(find "$cache_src" -maxdepth 2 -path '*openssl-*/LICENSE.txt' | tail -1)" "$stage/licenses/openssl-LICENSE.txt"
