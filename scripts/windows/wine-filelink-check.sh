@@ -18,22 +18,14 @@ png=${3:-}
 : "${WINEPREFIX:?run me through scripts/windows/with-wine.sh}"
 : "${VELMORA_PG_DIR:?run me through scripts/with-test-db.sh --demo}"
 
-work=$(mktemp -d /tmp/velmora-filelink-check.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../check-helpers.sh"
+start_work velmora-filelink-check
 
 "$linbuild/tools/discovery-responder/discovery-responder" --name "Stadium database" --user test \
   --password wirf --port "$VELMORA_PG_PORT" >"$work/responder.log" 2>&1 &
 pids+=($!)
 # A line for the port the program opens; nobody speaks on it.
-socat pty,raw,echo=0,link="$work/bridge-line" pty,raw,echo=0,link="$work/timing-line" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$work/bridge-line" ] && break; sleep 0.1; done
+start_line_pair "$work/bridge-line" "$work/timing-line"
 port=$("$here/wine-com-port.sh" "$(readlink -f "$work/bridge-line")")
 mkdir -p "$work/lynx"
 picture=()
@@ -58,16 +50,6 @@ waitForLog "results file .*\.lif read" 30
 
 query() {
   "$VELMORA_PG_CLUSTER" psql "$VELMORA_PG_DIR" -At -F '|' -c "$1"
-}
-fail=0
-expect() {
-  local what=$1 expected=$2 actual=$3
-  if [ "$actual" = "$expected" ]; then
-    echo "ok: $what"
-  else
-    printf 'FAILED: %s\n  expected: %s\n  actual:   %s\n' "$what" "$expected" "$actual"
-    fail=1
-  fi
 }
 # The program stores the heat a moment after it has read the file.
 stored=

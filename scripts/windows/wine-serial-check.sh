@@ -24,20 +24,12 @@ mkdir -p "$check_build"
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache && cmake --build "$check_build"; } >"$check_build/build.log" 2>&1 \
   || { tail -20 "$check_build/build.log" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/velmora-serial-check.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../check-helpers.sh"
+start_work velmora-serial-check
 
 failed=0
 for how in "${kinds[@]}"; do
-  socat pty,raw,echo=0,link="$work/bridge-$how" pty,raw,echo=0,link="$work/linux-$how" 2>"$work/socat-$how.log" &
-  pids+=($!)
-  for _ in $(seq 50); do [ -e "$work/linux-$how" ] && break; sleep 0.1; done
+  start_line_pair "$work/bridge-$how" "$work/linux-$how"
   port=$("$here/wine-com-port.sh" "$(readlink -f "$work/bridge-$how")")
   # The Linux end keeps what arrives, and answers once the greeting is there.
   cat "$work/linux-$how" >"$work/from-windows-$how" &

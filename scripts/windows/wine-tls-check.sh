@@ -15,25 +15,16 @@ winbuild=${1:?Windows build directory}
 : "${WINEPREFIX:?run me through scripts/windows/with-wine.sh}"
 : "${VELMORA_PG_DIR:?run me through scripts/with-test-db.sh}"
 
-work=$(mktemp -d /tmp/velmora-tls-check.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../check-helpers.sh"
+start_work velmora-tls-check
 
 "$here/../test-certificates.sh" "$work/certificates" >"$work/certificates.log" 2>&1 \
   || { cat "$work/certificates.log" >&2; exit 1; }
 "$VELMORA_PG_CLUSTER" tls "$VELMORA_PG_DIR" "$work/certificates/server.crt" "$work/certificates/server.key"
 # A line for the port the program opens; nobody speaks on it.
-socat pty,raw,echo=0,link="$work/bridge-line" pty,raw,echo=0,link="$work/timing-line" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$work/bridge-line" ] && break; sleep 0.1; done
+start_line_pair "$work/bridge-line" "$work/timing-line"
 port=$("$here/wine-com-port.sh" "$(readlink -f "$work/bridge-line")")
 
-fail=0
 # Starts the program with AUTHORITY, waits up to 90 s for EXPECTED in what it
 # says and stops it; fails when UNWANTED (if given) was said as well.
 tryAuthority() {  # WHAT AUTHORITY EXPECTED [UNWANTED]

@@ -13,8 +13,8 @@ set -euo pipefail
 source_dir=${1:?source directory}
 build=${2:?build directory}
 mode=${3:-window}
-work=$(mktemp -d /tmp/velmora-e2e.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+. "$source_dir/scripts/check-helpers.sh"
+start_work velmora-e2e
 png=${4:-$work/window.png}
 
 if [ "$mode" = headless ]; then
@@ -29,16 +29,6 @@ query() {
   "$source_dir/scripts/pg-cluster.sh" psql "$VELMORA_PG_DIR" -At -F '|' -c "$1"
 }
 
-fail=0
-expect() {
-  local what=$1 expected=$2 actual=$3
-  if [ "$actual" = "$expected" ]; then
-    echo "ok: $what"
-  else
-    printf 'FAILED: %s\n  expected: %s\n  actual:   %s\n' "$what" "$expected" "$actual"
-    fail=1
-  fi
-}
 
 expect "RFL, REM and results file stored with bib, time, wind and timing kind" \
 "14|10.42|0.6|PHF
