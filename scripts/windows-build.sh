@@ -140,7 +140,7 @@ export PKG_CONFIG_LIBDIR=$clientlibs/lib/pkgconfig PKG_CONFIG_PATH=
 "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_PREFIX_PATH="$clientlibs;$icu" -DICU_ROOT="$icu" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DVELMORA_WERROR=ON >"$build/configure.log" 2>&1 \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DVELMORA_WERROR=ON -DVELMORA_PCH=ON >"$build/configure.log" 2>&1 \
   || { tail -40 "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j"$VELMORA_JOBS"
 

@@ -4,11 +4,15 @@
 # cross build of ICU takes its tools (icupkg, pkgdata, genrb, ...) from a
 # build for the host of the same version: Debian's icu-devtools are that, so
 # the host side is only configured, with the tools linked in.
+# Only transliteration is used: the libraries are built without formatting,
+# collation and regular expressions (about half of their code), and the
+# installed uconfig.h says so, so the program is compiled as ICU was.
 #   scripts/windows/icu.sh ICU_SOURCE WORK_DIR PREFIX
 set -euo pipefail
 src=$1/source work=$2 prefix=$3
 host=x86_64-w64-mingw32
 jobs=${VELMORA_JOBS:-2}
+switches=(UCONFIG_NO_FORMATTING UCONFIG_NO_COLLATION UCONFIG_NO_REGULAR_EXPRESSIONS)
 common=(--disable-tests --disable-samples --disable-extras --disable-layoutex --disable-icuio)
 
 version=$(sed -n 's/^#define U_ICU_VERSION "\(.*\)"/\1/p' "$src/common/unicode/uvernum.h")
@@ -38,9 +42,15 @@ INC
 )
 (
   cd "$work/icu-windows"
-  CC="ccache $host-gcc-posix" CXX="ccache $host-g++-posix" "$src/configure" -q \
+  CC="ccache $host-gcc-posix" CXX="ccache $host-g++-posix" \
+    CPPFLAGS="${switches[*]/#/-D}" "$src/configure" -q \
     --host=$host --with-cross-build="$work/icu-host" --prefix="$prefix" \
     "${common[@]}" --disable-tools --with-data-packaging=library >/dev/null
   make -j"$jobs"
   make install
 )
+uconfig=$prefix/include/unicode/uconfig.h
+for switch in "${switches[@]}"; do
+  sed -i "0,/^#define __UCONFIG_H__$/s//&\\n#define $switch 1/" "$uconfig"
+  grep -q "^#define $switch 1$" "$uconfig" || { echo "icu.sh: $switch not written to $uconfig" >&2; exit 1; }
+done

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Qt's base modules for Windows from Debian's qt6-base source, only what the
 # program needs: Core, Gui, Widgets, Network, Sql (drivers come later, against
-# libpq and SQLite), Test, and the windows platform plugin.
+# libpq and SQLite), Test, and the windows platform plugin. What it does not
+# use is left out, as a cold build of this stage is most of a cold CI run:
+# Concurrent and Xml, JPEG and ICO images, PDF, ODF and Markdown text, HTTP and
+# local sockets.
 #   scripts/windows/qtbase.sh SOURCE_DIR WORK_DIR PREFIX
 set -euo pipefail
 src=$1 work=$2 prefix=$3
@@ -48,6 +51,10 @@ cmake -S . -B build -G Ninja \
   -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
   -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF \
   -DFEATURE_direct2d=OFF -DFEATURE_printsupport=OFF -DFEATURE_freetype=OFF \
+  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF -DFEATURE_ico=OFF \
+  -DFEATURE_pdf=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF \
+  -DFEATURE_textmarkdownwriter=OFF -DFEATURE_http=OFF -DFEATURE_networkdiskcache=OFF \
+  -DFEATURE_localserver=OFF \
   -DFEATURE_openssl=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_sqlite=OFF \
   -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF \
   -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF
