@@ -20,24 +20,28 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-# Source lines for the mirror and suites the machine already takes its
-# binaries from.
-deb_src=/etc/apt/sources.list.d/velmora-hytek-deb-src.sources
+# Source lines for the mirrors and suites the machine already takes its
+# binaries from (a local mirror or proxy keeps working), when it has none.
+deb_src=/etc/apt/sources.list.d/velmora-hytek-deb-src
+source_lines_like_binaries() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$deb_src.sources" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:([^\n]* )?deb( |\n|$)/ && !/(^|\n)Enabled: *no/ {
+           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+  done
+}
+one_line_source_lines_like_binaries() {
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed -n 's/^deb /deb-src /p'
+}
 need_update=0
-if [ ! -f "$deb_src" ]; then
-  $SUDO tee "$deb_src" >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:'; then
+  stanzas=$(source_lines_like_binaries) lines=$(one_line_source_lines_like_binaries)
+  [ -n "$stanzas$lines" ] \
+    || { echo "fetch-sources: /etc/apt names no package source to take source packages from" >&2; exit 1; }
+  [ -z "$stanzas" ] || printf '%s\n' "$stanzas" | $SUDO tee "$deb_src.sources" >/dev/null
+  [ -z "$lines" ] || printf '%s\n' "$lines" | $SUDO tee "$deb_src.list" >/dev/null
   need_update=1
 fi
 if [ $need_update -eq 1 ] || [ ${#missing[@]} -gt 0 ]; then
