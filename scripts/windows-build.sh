@@ -9,18 +9,19 @@
 #     Windows, cross-built into BUILD_DIR (default build-windows).
 #  3. A zip with the program, its DLLs, Qt's plugins and the licence notices.
 #   scripts/windows-build.sh [BUILD_DIR]
-#   scripts/windows-build.sh --stages-ready: builds nothing; status 0 when
-#     every stage of step 1 is already in the cache (a cold build of them
-#     takes hours on two cores), 1 otherwise.
+#   scripts/windows-build.sh --stages-only: step 1 alone (.ci/run starts it
+#     beside the Linux checks, at the lowest priority).
+# Stages that do not need each other are built at the same time: their
+# configure scripts run one test after another, leaving a core idle.
 # Cache: $VELMORA_WINDOWS_CACHE, else /var/cache/velmora-hytek-windows for
 # root and ${XDG_CACHE_HOME:-~/.cache}/velmora-hytek-windows for anyone else.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 recipes=$root/scripts/windows
-check_only=
-if [ "${1:-}" = --stages-ready ]; then
-  check_only=1
+stages_only=
+if [ "${1:-}" = --stages-only ]; then
+  stages_only=1
   shift
 fi
 build=${1:-$root/build-windows}
@@ -43,8 +44,9 @@ fi
 cache=$VELMORA_WINDOWS_CACHE
 export VELMORA_JOBS=${VELMORA_JOBS:-$(nproc)}
 started=$(date +%s)
-# The machine is shared: the long compiles give way.
-renice -n 10 -p $$ >/dev/null
+# The machine is shared: the long compiles give way (or keep the lower
+# priority they were started with).
+[ "$(nice)" -ge 10 ] || renice -n 10 -p $$ >/dev/null
 say() { printf 'windows-build [%ss]: %s\n' "$(( $(date +%s) - started ))" "$*"; }
 
 # Needed only while the stage with Qt Serial Port is built: a clone
@@ -58,20 +60,14 @@ command -v ccache >/dev/null || { echo "windows-build: ccache is missing (script
 # The program's files hit the compiler cache from any clone, as the Linux builds do.
 . "$root/scripts/build-setup.sh"
 
-if [ -n "$check_only" ]; then
-  [ -d "$cache/src" ] || exit 1
-else
-  mkdir -p "$cache"
-  "$recipes/fetch-sources.sh" "$cache/src"
-fi
+mkdir -p "$cache"
+"$recipes/fetch-sources.sh" "$cache/src"
 # The Qt Serial Port tarball is kept beside Debian's sources, so that a clone
 # elsewhere, without ../shared, finds it too (its licences go into the zip).
-if [ -z "$check_only" ]; then
-  if [ -f "$serialport_tar" ]; then
-    cp -n "$serialport_tar" "$cache/src/"
-  else
-    serialport_tar=$cache/src/$(basename "$serialport_tar")
-  fi
+if [ -f "$serialport_tar" ]; then
+  cp -n "$serialport_tar" "$cache/src/"
+else
+  serialport_tar=$cache/src/$(basename "$serialport_tar")
 fi
 export VELMORA_SERIALPORT_TARBALL=$serialport_tar
 source_of() { find "$cache/src" -maxdepth 1 -type d -name "$1" | sort | tail -1; }
@@ -88,7 +84,6 @@ stage() {  # NAME KEY COMMAND...: prints the folder
   local name=$1 key=$2; shift 2
   local dir=$cache/$name-$key
   if [ ! -f "$dir/.complete" ]; then
-    [ -z "$check_only" ] || exit 1
     say "building $name ($key), log in $cache/$name-$key.log" >&2
     rm -rf "$dir"
     mkdir -p "$dir"
@@ -98,24 +93,35 @@ stage() {  # NAME KEY COMMAND...: prints the folder
       exit 1
     fi
     touch "$dir/.complete"
+    say "built $name" >&2
   fi
   echo "$dir"
 }
 
 qtbase_key=$("$recipes/stage-key.sh" "$recipes/qtbase.sh" "$recipes/mingw-w64.toolchain.cmake" \
   -- "qt6-base $(dsc_version qt6-base)")
-qtbase=$(stage qtbase "$qtbase_key" "$recipes/qtbase.sh" "$qtbase_src" "$cache/work/qtbase-$qtbase_key")
-
 openssl_key=$("$recipes/stage-key.sh" "$recipes/openssl.sh" -- "openssl $(dsc_version openssl)")
-openssl=$(stage openssl "$openssl_key" "$recipes/openssl.sh" "$openssl_src" "$cache/work/openssl-$openssl_key")
-
 clientlibs_key=$("$recipes/stage-key.sh" "$recipes/clientlibs.sh" "$recipes/mingw-w64.toolchain.cmake" \
   -- "$openssl_key" "postgresql-15 $(dsc_version postgresql-15)" "sqlite3 $(dsc_version sqlite3)")
-clientlibs=$(stage clientlibs "$clientlibs_key" "$recipes/clientlibs.sh" "$pg_src" "$sqlite_src" "$openssl" \
-  "$cache/work/clientlibs-$clientlibs_key")
-
 icu_key=$("$recipes/stage-key.sh" "$recipes/icu.sh" -- "icu $(dsc_version icu)")
-icu=$(stage icu "$icu_key" "$recipes/icu.sh" "$icu_src" "$cache/work/icu-$icu_key")
+qtbase=$cache/qtbase-$qtbase_key openssl=$cache/openssl-$openssl_key
+clientlibs=$cache/clientlibs-$clientlibs_key icu=$cache/icu-$icu_key
+
+build_qtbase() { stage qtbase "$qtbase_key" "$recipes/qtbase.sh" "$qtbase_src" "$cache/work/qtbase-$qtbase_key"; }
+build_openssl_and_clientlibs() {
+  stage openssl "$openssl_key" "$recipes/openssl.sh" "$openssl_src" "$cache/work/openssl-$openssl_key"
+  stage clientlibs "$clientlibs_key" "$recipes/clientlibs.sh" "$pg_src" "$sqlite_src" "$openssl" \
+    "$cache/work/clientlibs-$clientlibs_key"
+}
+build_icu() { stage icu "$icu_key" "$recipes/icu.sh" "$icu_src" "$cache/work/icu-$icu_key"; }
+pids=()
+for build_stages in build_qtbase build_openssl_and_clientlibs build_icu; do
+  $build_stages >/dev/null &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+[ $failed -eq 0 ] || exit 1
 
 # Serial Port and the drivers go into a copy of qtbase, so the program finds
 # one Qt with everything.
@@ -130,8 +136,8 @@ copy_qtbase_and_extras() {
   "$recipes/qtextras.sh" "$qtbase_src" "$serialport_tar" "$clientlibs" "$cache/work/qt-$qt_key" "$prefix"
 }
 qt=$(stage qt "$qt_key" copy_qtbase_and_extras)
-[ -z "$check_only" ] || exit 0
 say "Qt for Windows ready: $qt"
+[ -z "$stages_only" ] || exit 0
 
 say "building the program, its tools and the Windows suites in $build"
 mkdir -p "$build"

@@ -3,8 +3,9 @@
 # program needs: Core, Gui, Widgets, Network, Sql (drivers come later, against
 # libpq and SQLite), Test, and the windows platform plugin. What it does not
 # use is left out, as a cold build of this stage is most of a cold CI run:
-# Concurrent and Xml, JPEG and ICO images, PDF, ODF and Markdown text, HTTP and
-# local sockets.
+# Concurrent and Xml, JPEG, GIF and ICO images, PDF, ODF and Markdown text,
+# HTTP, TLS (libpq brings its own) and local sockets, TUIO touch input, the
+# graphics view and the widgets and dialogs no window of ours shows.
 #   scripts/windows/qtbase.sh SOURCE_DIR WORK_DIR PREFIX
 set -euo pipefail
 src=$1 work=$2 prefix=$3
@@ -54,7 +55,11 @@ cmake -S . -B build -G Ninja \
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF -DFEATURE_ico=OFF \
   -DFEATURE_pdf=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF \
   -DFEATURE_textmarkdownwriter=OFF -DFEATURE_http=OFF -DFEATURE_networkdiskcache=OFF \
-  -DFEATURE_localserver=OFF \
+  -DFEATURE_localserver=OFF -DFEATURE_schannel=OFF -DFEATURE_gif=OFF -DFEATURE_tuiotouch=OFF \
+  -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_dial=OFF \
+  -DFEATURE_lcdnumber=OFF -DFEATURE_keysequenceedit=OFF -DFEATURE_fontcombobox=OFF \
+  -DFEATURE_toolbox=OFF -DFEATURE_columnview=OFF -DFEATURE_undoview=OFF -DFEATURE_wizard=OFF \
+  -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_splashscreen=OFF \
   -DFEATURE_openssl=OFF -DFEATURE_sql_psql=OFF -DFEATURE_sql_sqlite=OFF \
   -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF \
   -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF
