@@ -43,7 +43,9 @@ set(VELMORA_PRECOMPILED_QT_HEADERS
 # defined when it was made is defined alike, and no target has them all.
 function(velmora_add_pch_donor name)
     add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch-donor.cpp)
-    target_link_libraries(${name} PRIVATE velmora_settings)
+    # Qt6::Platform: the definitions every Qt user gets (on Windows UNICODE,
+    # MINGW_HAS_SECURE_API and others), which the precompiled headers must share.
+    target_link_libraries(${name} PRIVATE velmora_settings Qt6::Platform)
     foreach(module Core Network Sql Test)
         target_include_directories(${name} SYSTEM PRIVATE
             $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
