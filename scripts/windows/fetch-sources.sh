@@ -23,21 +23,10 @@ done
 # Source lines for the mirrors and suites the machine already takes its
 # binaries from (a local mirror or proxy keeps working), when it has none.
 deb_src=/etc/apt/sources.list.d/velmora-hytek-deb-src
-source_lines_like_binaries() {
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && [ "$f" != "$deb_src.sources" ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:([^\n]* )?deb( |\n|$)/ && !/(^|\n)Enabled: *no/ {
-           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
-  done
-}
-one_line_source_lines_like_binaries() {
-  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed -n 's/^deb /deb-src /p'
-}
+here=$(cd "$(dirname "$0")" && pwd)
 need_update=0
 if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:'; then
-  stanzas=$(source_lines_like_binaries) lines=$(one_line_source_lines_like_binaries)
+  stanzas=$("$here/deb-src-lines.sh" sources) lines=$("$here/deb-src-lines.sh" list)
   [ -n "$stanzas$lines" ] \
     || { echo "fetch-sources: /etc/apt names no package source to take source packages from" >&2; exit 1; }
   [ -z "$stanzas" ] || printf '%s\n' "$stanzas" | $SUDO tee "$deb_src.sources" >/dev/null
