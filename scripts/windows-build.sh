@@ -11,6 +11,8 @@
 #   scripts/windows-build.sh [BUILD_DIR]
 #   scripts/windows-build.sh --stages-only: step 1 alone (.ci/run starts it
 #     beside the Linux checks, at the lowest priority).
+# Status 3: Qt Serial Port's source tarball is neither in ../shared/third-party
+# nor in the cache, so Qt for Windows cannot be built here.
 # Stages that do not need each other are built at the same time: their
 # configure scripts run one test after another, leaving a core idle.
 # Cache: $VELMORA_WINDOWS_CACHE, else /var/cache/velmora-hytek-windows for
@@ -49,8 +51,7 @@ started=$(date +%s)
 [ "$(nice)" -ge 10 ] || renice -n 10 -p $$ >/dev/null
 say() { printf 'windows-build [%ss]: %s\n' "$(( $(date +%s) - started ))" "$*"; }
 
-# Needed only while the stage with Qt Serial Port is built: a clone
-# elsewhere builds with the cached stages.
+# Needed while the stage with Qt Serial Port is built.
 check_serialport_tarball() {
   [ -f "$serialport_tar" ] || { echo "windows-build: $serialport_tar is missing" >&2; exit 1; }
   echo "$serialport_sha  $serialport_tar" | sha256sum -c --quiet - \
@@ -60,15 +61,19 @@ command -v ccache >/dev/null || { echo "windows-build: ccache is missing (script
 # The program's files hit the compiler cache from any clone, as the Linux builds do.
 . "$root/scripts/build-setup.sh"
 
-mkdir -p "$cache"
-"$recipes/fetch-sources.sh" "$cache/src"
 # The Qt Serial Port tarball is kept beside Debian's sources, so that a clone
 # elsewhere, without ../shared, finds it too (its licences go into the zip).
-if [ -f "$serialport_tar" ]; then
-  cp -n "$serialport_tar" "$cache/src/"
-else
+# Without it anywhere, Qt for Windows cannot be had on this machine: status 3.
+if [ ! -f "$serialport_tar" ]; then
   serialport_tar=$cache/src/$(basename "$serialport_tar")
+  [ -f "$serialport_tar" ] || {
+    echo "windows-build: Qt Serial Port's source is not on this machine ($third_party/$(basename "$serialport_tar"))" >&2
+    exit 3
+  }
 fi
+mkdir -p "$cache"
+"$recipes/fetch-sources.sh" "$cache/src"
+[ "$(dirname "$serialport_tar")" = "$cache/src" ] || cp -n "$serialport_tar" "$cache/src/"
 export VELMORA_SERIALPORT_TARBALL=$serialport_tar
 source_of() { find "$cache/src" -maxdepth 1 -type d -name "$1" | sort | tail -1; }
 dsc_version() { sed -n 's/^Version: //p' "$(find "$cache/src" -maxdepth 1 -name "$1_*.dsc" | sort | tail -1)"; }
