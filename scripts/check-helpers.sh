@@ -8,6 +8,8 @@
 #   expect WHAT EXPECTED ACTUAL
 #                            "ok: WHAT", or "FAILED: WHAT" with both values
 #                            and fail=1
+#   query SQL                the test cluster's answer (scripts/with-test-db.sh),
+#                            one row a line, columns split by |
 
 start_work() {
   work=$(mktemp -d "/tmp/$1.XXXXXX")
@@ -39,4 +41,8 @@ expect() {
     printf 'FAILED: %s\n  expected: %s\n  actual:   %s\n' "$what" "$expected" "$actual"
     fail=1
   fi
+}
+
+query() {
+  "$VELMORA_PG_CLUSTER" psql "$VELMORA_PG_DIR" -At -F '|' -c "$1"
 }

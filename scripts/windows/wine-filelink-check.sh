@@ -48,9 +48,6 @@ echo "start lists in the shared folder: $(cd "$work/lynx" && echo *)"
 "$linbuild/tools/timing-sim/timing-sim" --folder "$work/lynx" --heat 3,1,2 --dnf 46 >"$work/sim.log"
 waitForLog "results file .*\.lif read" 30
 
-query() {
-  "$VELMORA_PG_CLUSTER" psql "$VELMORA_PG_DIR" -At -F '|' -c "$1"
-}
 # The program stores the heat a moment after it has read the file.
 stored=
 for _ in $(seq 30); do

@@ -150,7 +150,6 @@ bool saysDamaged(const QSqlError &error)
     return code == QLatin1String("11") || code == QLatin1String("26");
 }
 
-
 // A null text would be bound as NULL; the columns hold empty texts.
 QString notNull(const QString &text)
 {

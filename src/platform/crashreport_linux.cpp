@@ -5,14 +5,6 @@
 #include <execinfo.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_SANITIZER_REPORTS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define VELMORA_SANITIZER_REPORTS 1
-#endif
-#endif
-
 #ifndef VELMORA_SANITIZER_REPORTS
 namespace {
 

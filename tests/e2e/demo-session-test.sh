@@ -25,11 +25,6 @@ else
     "$png"
 fi
 
-query() {
-  "$source_dir/scripts/pg-cluster.sh" psql "$VELMORA_PG_DIR" -At -F '|' -c "$1"
-}
-
-
 expect "RFL, REM and results file stored with bib, time, wind and timing kind" \
 "14|10.42|0.6|PHF
 11|10.47|0.6|PHF

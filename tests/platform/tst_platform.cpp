@@ -1,4 +1,5 @@
 #include "discovery/pulserelay.h"
+#include "platform/crashreport.h"
 #include "platform/processlist.h"
 #include "platform/terminationsignals.h"
 
@@ -238,13 +239,8 @@ void TestPlatform::requestToEndReachesTheEventLoop()
 // Linux, where; the process still dies of it.
 void TestPlatform::crashIsReportedWithItsCallStack()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("the sanitizer reports faults itself");
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    QSKIP("the sanitizer reports faults itself");
-#endif
-#endif
+    if (CrashReport::kLeftToSanitizer)
+        QSKIP("the sanitizer reports faults itself");
     QProcess crashing;
     crashing.start(QStringLiteral(VELMORA_CRASHING), {});
     QVERIFY(crashing.waitForStarted(kWaitMs));

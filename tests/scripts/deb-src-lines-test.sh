@@ -4,18 +4,10 @@
 #   deb-src-lines-test.sh SOURCE_DIR
 set -euo pipefail
 lines=$1/scripts/windows/deb-src-lines.sh
-apt=$(mktemp -d)
-trap 'rm -rf "$apt"' EXIT
+. "$1/scripts/check-helpers.sh"
+start_work velmora-deb-src-lines
+apt=$work/apt
 mkdir -p "$apt/sources.list.d"
-failures=0
-expect() {  # WHAT EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    printf 'FAIL: %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
-    failures=$((failures + 1))
-  else
-    echo "ok: $1"
-  fi
-}
 
 cat >"$apt/sources.list.d/mirror.sources" <<'S'
 Types: deb
@@ -68,4 +60,4 @@ deb-src http://extra.example.org/debian bookworm contrib" "$("$lines" list "$apt
 rm -f "$apt/sources.list" "$apt"/sources.list.d/*
 expect "nothing from a machine without package sources" "" "$("$lines" sources "$apt")$("$lines" list "$apt")"
 
-[ $failures -eq 0 ]
+exit $fail
