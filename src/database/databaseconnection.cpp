@@ -316,6 +316,19 @@ Failure failureOf(const QSqlError &error)
     return Failure::ServerRefused;
 }
 
+// The server's own message (its first line, without the "ERROR:" the
+// driver keeps), else the driver's.
+QString errorTextOf(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        return error.driverText().trimmed();
+    text = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (text.startsWith(QLatin1String("ERROR:")))
+        text = text.mid(6).trimmed();
+    return text;
+}
+
 // The server's word that a kept statement's plan no longer fits the tables or
 // views it reads ("cached plan must not change result type"): prepared anew,
 // the statement runs.
@@ -398,7 +411,7 @@ DatabaseConnection::Outcome DatabaseConnection::outcomeOf(const QSqlError &error
     return Outcome::Unknown;
 }
 
-std::shared_ptr<QSqlQuery> DatabaseConnection::prepared(const QString &sql, Outcome &failure)
+std::shared_ptr<QSqlQuery> DatabaseConnection::prepared(const QString &sql, Outcome &failure, QString &failureText)
 {
     std::shared_ptr<QSqlQuery> &kept = m_prepared[sql];
     if (kept)
@@ -408,6 +421,7 @@ std::shared_ptr<QSqlQuery> DatabaseConnection::prepared(const QString &sql, Outc
     if (!query->prepare(sql)) {
         qCWarning(lcDatabase) << "statement refused:" << query->lastError().text() << sql;
         failure = outcomeOf(query->lastError());
+        failureText = errorTextOf(query->lastError());
         m_prepared.remove(sql);
         return nullptr;
     }
@@ -426,7 +440,7 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
         return executeControl(sql, result);
     const bool wasKept = m_prepared.contains(sql);
     Outcome failure = Outcome::Unknown;
-    std::shared_ptr<QSqlQuery> query = prepared(sql, failure);
+    std::shared_ptr<QSqlQuery> query = prepared(sql, failure, result.errorText);
     if (!query) {
         result.failure = failure == Outcome::Refused ? StatementFailure::Refused : StatementFailure::NotCompleted;
         return failure;
@@ -455,6 +469,7 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
         qCWarning(lcDatabase) << "statement failed:" << error.text() << sql;
         const Outcome outcome = outcomeOf(error);
         result.failure = outcome == Outcome::Refused ? refusalOf(error) : StatementFailure::NotCompleted;
+        result.errorText = errorTextOf(error);
         return outcome;
     }
 
@@ -499,6 +514,7 @@ DatabaseConnection::Outcome DatabaseConnection::executeControl(const QString &sq
     qCWarning(lcDatabase) << sql << "failed:" << error.text();
     const Outcome outcome = outcomeOf(error);
     result.failure = outcome == Outcome::Refused ? refusalOf(error) : StatementFailure::NotCompleted;
+    result.errorText = errorTextOf(error);
     return outcome;
 }
 

@@ -206,9 +206,9 @@ private:
     // the next statement.
     void giveUpCutConnection();
     static Outcome outcomeOf(const QSqlError &error);
-    // The kept statement for the text, prepared on first use; null and the
-    // outcome in failure when the server does not take it.
-    std::shared_ptr<QSqlQuery> prepared(const QString &sql, Outcome &failure);
+    // The kept statement for the text, prepared on first use; null, the
+    // outcome and why in failure and failureText when the server does not take it.
+    std::shared_ptr<QSqlQuery> prepared(const QString &sql, Outcome &failure, QString &failureText);
     Outcome execute(const QString &sql, const QVariantList &values, StatementResult &result);
     Outcome executeControl(const QString &sql, StatementResult &result);
     // Asks the server, for an error that does not say whether it is there.

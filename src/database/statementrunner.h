@@ -34,6 +34,7 @@ struct StatementResult
     bool ok = false;             // the statement ran
     StatementFailure failure = StatementFailure::None;
     QList<QVariantList> rows;    // every row, columns in select order; NULL as an invalid QVariant
+    QString errorText;           // when it failed: why, in the server's words where it said so
 
     bool isEmpty() const { return rows.isEmpty(); }
     qsizetype size() const { return rows.size(); }

@@ -29,6 +29,7 @@ const StateName kEntryStates[] = {
     {EntryState::Waiting, "open"},       {EntryState::Committing, "committing"},
     {EntryState::Done, "done"},          {EntryState::Replaced, "replaced"},
     {EntryState::NoHeat, "no heat"},     {EntryState::Absorbed, "absorbed"},
+    {EntryState::Refused, "refused"},
 };
 
 QString entryStateText(EntryState state)

@@ -46,6 +46,7 @@ enum class EntryState {
     Replaced,   // a newer message of the same heat arrived before it was stored
     NoHeat,     // its heat does not exist in its competition
     Absorbed,   // an identical copy of a message the bridge had already stored on its own
+    Refused,    // the database refused every result of it: nothing written, not replayed
 };
 
 // One results message ("REM" or "RFL") as it arrived, and how far it got.

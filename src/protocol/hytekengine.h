@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -17,6 +19,7 @@ class QTimer;
 class ResultsJournal;
 class StatementRunner;
 struct HeatResults;
+struct PreparedCommit;
 
 // The meeting-management side of the Hytek protocol: takes framed request
 // packets, answers them from the competition database and stores results.
@@ -157,13 +160,16 @@ private:
     // the heat asked for in the operator's line, empty for a step.
     QString startListFrom(const QString &heatSource, const QVariantList &values, int requestField,
                           bool srpFormat, const QString &askedFor = {});
-    enum class EntryProgress { Finished, HeatMissing, Waiting, Replaced, Absorbed };
+    enum class EntryProgress { Finished, HeatMissing, Waiting, Replaced, Absorbed, Refused };
     EntryProgress settleEntry(JournalEntry &entry, const HeatResults &results, bool onArrival);
     EntryProgress storeEntry(JournalEntry &entry, const HeatResults &results, bool onArrival);
     bool resolveTransaction(JournalEntry &entry, bool onArrival);
+    void reportForgottenTransaction(const JournalEntry &entry);
     void resolveOlderCopies(const JournalEntry &entry);
     bool hasOlderCommitting(const JournalEntry &entry) const;
     void finishCommitted(JournalEntry &entry, bool onArrival);
+    void takeOverAbsorbing(JournalEntry &entry, bool onArrival);
+    void keepRefusalReasons(qint64 entryId, const PreparedCommit &prepared);
     void answeredAsStored(qint64 entryId);
     bool belongsToCurrentDatabase(JournalEntry &entry);
     void saveEntry(const JournalEntry &entry);
@@ -186,4 +192,13 @@ private:
     QString m_publishedElsewhere;
     DatabaseIdentity m_database;
     bool m_replaying = false;
+    // Why the database refused lines of an entry (the server's words), until
+    // the operator is told: by line position, and for the lanes.
+    struct RefusalReasons
+    {
+        QHash<qsizetype, QString> lines;
+        QString lanes;
+    };
+    QHash<qint64, RefusalReasons> m_refusalReasons;
+    QSet<qint64> m_reportedForgotten;
 };

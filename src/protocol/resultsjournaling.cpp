@@ -109,8 +109,9 @@ void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progres
     case EntryProgress::Waiting:
         break;
     case EntryProgress::Finished:
+    case EntryProgress::Refused:
         if (anyLine(entry.lines, ResultLineState::Refused))
-            Q_EMIT commandOutcome(tr("Results %1: %2 stored, %3 refused by the database")
+            Q_EMIT commandOutcome(tr("Results %1: %2 stored, %3 refused")
                                       .arg(heatName, count(ResultLineState::Stored), count(ResultLineState::Refused)),
                                   ActivitySeverity::Warning);
         else
@@ -168,7 +169,7 @@ HytekEngine::EntryProgress HytekEngine::settleEntry(JournalEntry &entry, const H
         }
         if (m_journal->claimStoredCopy(entry)) {
             entry.state = EntryState::Absorbed;
-            saveEntry(entry);
+            takeOverAbsorbing(entry, onArrival);
             qCInfo(lcProtocol).nospace() << "results of heat " << entry.heatNumber << " of round "
                                          << entry.roundNumber << " of event " << entry.eventNumber
                                          << " sent again unchanged after the bridge stored them: not stored twice";
@@ -182,7 +183,7 @@ HytekEngine::EntryProgress HytekEngine::settleEntry(JournalEntry &entry, const H
 // or not (it waits to be stored again).
 bool HytekEngine::resolveTransaction(JournalEntry &entry, bool onArrival)
 {
-    switch (transactionStatus(*m_runner, entry.transactionId)) {
+    switch (transactionStatus(*m_runner, entry.transactionId, entry.heatId)) {
     case TransactionStatus::Committed:
         finishCommitted(entry, onArrival);
         return true;
@@ -192,11 +193,30 @@ bool HytekEngine::resolveTransaction(JournalEntry &entry, bool onArrival)
         entry.committedLines.clear();
         saveEntry(entry);
         return true;
+    case TransactionStatus::Forgotten:
+        reportForgottenTransaction(entry);
+        break;
     case TransactionStatus::InProgress:
     case TransactionStatus::Unknown:
         break;
     }
     return false;
+}
+
+// Held, with the alarm, until someone looks: storing it again could store
+// the heat twice.
+void HytekEngine::reportForgottenTransaction(const JournalEntry &entry)
+{
+    if (m_reportedForgotten.contains(entry.id))
+        return;
+    m_reportedForgotten.insert(entry.id);
+    qCCritical(lcJournal).nospace() << "results of heat " << entry.heatNumber << " of round " << entry.roundNumber
+                                    << " of event " << entry.eventNumber << ": the server can no longer tell whether"
+                                    << " transaction " << entry.transactionId
+                                    << " committed; kept in the journal, not stored again";
+    Q_EMIT journalProblem(tr("Results %1: the database can no longer tell whether they were stored; "
+                             "not stored again, check the heat in the database")
+                              .arg(heatText(entry.eventNumber, entry.roundNumber, entry.heatNumber)));
 }
 
 void HytekEngine::resolveOlderCopies(const JournalEntry &entry)
@@ -222,15 +242,22 @@ void HytekEngine::finishCommitted(JournalEntry &entry, bool onArrival)
         entry.lines = entry.committedLines;
     entry.committedLines.clear();
     entry.state = EntryState::Done;
-    // Until the timing system has surely been told it is stored, the first
-    // identical copy it sends is the same heat: it was told nothing or NOK,
-    // or the program may die before the answer is on the line.
+    takeOverAbsorbing(entry, onArrival);
+    reportDecidedLines(entry, before);
+}
+
+// Until the timing system has surely been told the heat is stored, the first
+// identical copy it sends is the same heat: it was told nothing or NOK, or the
+// program may die before the answer is on the line. Whichever copy was
+// stored or absorbed last holds that claim, so a copy absorbed while the
+// timing system was told NOK passes it on to the next copy.
+void HytekEngine::takeOverAbsorbing(JournalEntry &entry, bool onArrival)
+{
     entry.absorbsResend = true;
     saveEntry(entry);
     if (onArrival && !entry.answerWasNotStored
         && (m_replyDeadline.isForever() || m_replyDeadline.remainingTime() > kAnswerMarginMs))
         answeredAsStored(entry.id);
-    reportDecidedLines(entry, before);
 }
 
 // A heat stored on arrival is answered as stored right after; only once that
@@ -257,15 +284,16 @@ void HytekEngine::replyWritten(quint64 replyNumber)
 // answer lost on the way back is asked for instead of stored again.
 HytekEngine::EntryProgress HytekEngine::storeEntry(JournalEntry &entry, const HeatResults &results, bool onArrival)
 {
-    const HeatStoreOutcome outcome =
+    const HeatStoreAttempt attempt =
         storeHeatResults(*m_runner, entry.competitionId, results, entry.lines, [this, &entry](const PreparedCommit &prepared) {
             entry.state = EntryState::Committing;
             entry.transactionId = prepared.transactionId;
             entry.heatId = prepared.heatId;
             entry.committedLines = prepared.lines;
+            keepRefusalReasons(entry.id, prepared);
             saveEntry(entry);
         });
-    switch (outcome) {
+    switch (attempt.outcome) {
     case HeatStoreOutcome::Committed:
         finishCommitted(entry, onArrival);
         return EntryProgress::Finished;
@@ -276,7 +304,22 @@ HytekEngine::EntryProgress HytekEngine::storeEntry(JournalEntry &entry, const He
         entry.state = EntryState::NoHeat;
         saveEntry(entry);
         return EntryProgress::HeatMissing;
+    case HeatStoreOutcome::EveryResultRefused: {
+        // Nothing of it is in the database, and sending it again as it is
+        // would be refused again: kept as refused, not replayed; a copy sent
+        // again (the database mended meanwhile) is tried afresh.
+        const QList<ResultLineState> before = entry.lines;
+        entry.heatId = attempt.prepared.heatId;
+        entry.lines = attempt.prepared.lines;
+        entry.state = EntryState::Refused;
+        entry.absorbsResend = false;
+        keepRefusalReasons(entry.id, attempt.prepared);
+        saveEntry(entry);
+        reportDecidedLines(entry, before);
+        return EntryProgress::Refused;
+    }
     case HeatStoreOutcome::NotStored:
+    case HeatStoreOutcome::LanesRefused:
         return EntryProgress::Waiting;
     case HeatStoreOutcome::OutcomeUnknown:
         if (resolveTransaction(entry, onArrival) && entry.state == EntryState::Done)
@@ -286,8 +329,26 @@ HytekEngine::EntryProgress HytekEngine::storeEntry(JournalEntry &entry, const He
     return EntryProgress::Waiting;
 }
 
+void HytekEngine::keepRefusalReasons(qint64 entryId, const PreparedCommit &prepared)
+{
+    if (prepared.refusals.isEmpty() && prepared.lanesRefused.isEmpty())
+        return;
+    m_refusalReasons.insert(entryId, {prepared.refusals, prepared.lanesRefused});
+}
+
 void HytekEngine::reportDecidedLines(const JournalEntry &entry, const QList<ResultLineState> &before)
 {
+    const RefusalReasons reasons = m_refusalReasons.take(entry.id);
+    const QString heat = heatText(entry.eventNumber, entry.roundNumber, entry.heatNumber);
+    if (!reasons.lanes.isEmpty()) {
+        qCWarning(lcProtocol).nospace().noquote()
+            << "results of heat " << entry.heatId << " (event " << entry.eventNumber << ", round "
+            << entry.roundNumber << ", heat " << entry.heatNumber
+            << "): the lanes were refused by the database and are not set, the results are stored: "
+            << reasons.lanes;
+        Q_EMIT commandOutcome(tr("Results %1: lanes not set, refused by the database: %2").arg(heat, reasons.lanes),
+                              ActivitySeverity::Warning);
+    }
     const HeatResults results = parseHeatResults(entry.data, entry.command == QLatin1String("RFL"));
     for (qsizetype i = 0; i < entry.lines.size() && i < before.size() && i < results.lines.size(); ++i) {
         const ResultLineState now = entry.lines.at(i);
@@ -301,11 +362,17 @@ void HytekEngine::reportDecidedLines(const JournalEntry &entry, const QList<Resu
                 << " matches no participation of the heat";
             Q_EMIT resultLineUnmatched(entry.eventNumber, entry.roundNumber, entry.heatNumber, bib);
         } else if (now == ResultLineState::Refused) {
-            qCWarning(lcProtocol).nospace() << "results of heat " << entry.heatId << ": the result of bib "
-                                            << bib << " was refused by the database and is not stored";
-            Q_EMIT commandOutcome(tr("Results %1: bib %2 refused by the database, not stored")
-                                      .arg(heatText(entry.eventNumber, entry.roundNumber, entry.heatNumber),
-                                           bib.trimmed()),
+            const QString why = reasons.lines.value(i);
+            qCWarning(lcProtocol).nospace().noquote()
+                << "results of heat " << entry.heatId << " (event " << entry.eventNumber << ", round "
+                << entry.roundNumber << ", heat " << entry.heatNumber << "): the result of bib " << bib.trimmed()
+                << " was refused by the database and is not stored"
+                << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+            Q_EMIT commandOutcome(why.isEmpty()
+                                      ? tr("Results %1: bib %2 refused by the database, not stored")
+                                            .arg(heat, bib.trimmed())
+                                      : tr("Results %1: bib %2 refused by the database, not stored: %3")
+                                            .arg(heat, bib.trimmed(), why),
                                   ActivitySeverity::Warning);
         }
     }

@@ -2,6 +2,7 @@
 #include "journal/resultsjournal.h"
 #include "meetingfixture.h"
 #include "protocol/hytekengine.h"
+#include "protocol/resultsstore.h"
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
@@ -45,6 +46,10 @@ private Q_SLOTS:
     void lostAnswerToCommitIsAskedForNotGuessed_data();
     void lostAnswerToCommitIsAskedForNotGuessed();
     void heatStoredAfterNokIsNotStoredAgainByAnIdenticalResend();
+    void copyAbsorbedWhileToldNokPassesItsClaimOn();
+    void transactionTooOldToTellIsSettledFromTheDatabaseNotGuessed_data();
+    void transactionTooOldToTellIsSettledFromTheDatabaseNotGuessed();
+    void transactionIdFromAnotherServerLifeCountsAsNotCommitted();
     void waitingHeatIsNeverStoredIntoAnotherDatabase();
 
 private:
@@ -103,7 +108,15 @@ bool serverAnswersTheProgram()
 class CommitAnswerLosingRunner final : public StatementRunner
 {
 public:
-    enum class Fault { CommittedAnswerLost, CommitNeverArrived, CommittedAndServerAwayWhenAsked };
+    enum class Fault {
+        CommittedAnswerLost,
+        CommitNeverArrived,
+        CommittedAndServerAwayWhenAsked,
+        // The server no longer tells (txid_status gives NULL), as for a
+        // transaction older than what it keeps.
+        CommittedAndTooOldToTell,
+        NeverCommittedAndTooOldToTell,
+    };
     explicit CommitAnswerLosingRunner(Fault fault) : m_fault(fault) {}
 
     StatementResult run(const QString &sql, const QVariantList &values, AfterLostConnection afterLost) override
@@ -111,8 +124,8 @@ public:
         DatabaseConnection *db = DatabaseConnection::instance();
         if (sql == Transaction::kCommit && commitsToSpoil > 0) {
             --commitsToSpoil;
-            db->run(m_fault == Fault::CommitNeverArrived ? Transaction::kRollback : Transaction::kCommit, {},
-                    AfterLostConnection::GiveUp);
+            const bool commits = m_fault != Fault::CommitNeverArrived && m_fault != Fault::NeverCommittedAndTooOldToTell;
+            db->run(commits ? Transaction::kCommit : Transaction::kRollback, {}, AfterLostConnection::GiveUp);
             if (m_fault == Fault::CommittedAndServerAwayWhenAsked)
                 statusQuestionsToFail = 1;
             StatementResult lost;
@@ -121,6 +134,12 @@ public:
         }
         if (sql.contains(QLatin1String("txid_status"))) {
             ++statusQuestions;
+            if (m_fault == Fault::CommittedAndTooOldToTell || m_fault == Fault::NeverCommittedAndTooOldToTell) {
+                StatementResult forgotten;
+                forgotten.ok = true;
+                forgotten.rows << QVariantList{QVariant()};
+                return forgotten;
+            }
             if (statusQuestionsToFail > 0) {
                 --statusQuestionsToFail;
                 StatementResult away;
@@ -578,6 +597,91 @@ void TestResultsReplay::heatStoredAfterNokIsNotStoredAgainByAnIdenticalResend()
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", changed))), QByteArray("RER OK"));
     QCOMPARE(count(QStringLiteral("photofinishresults")), 32);
     QCOMPARE(count(QStringLiteral("whatishappening")), 4);
+}
+
+// The answer to COMMIT lost, the heat sent again while the server is away
+// (answered NOK), then the server back: the replay finds the first copy
+// committed and absorbs the second. The timing system was last told NOK, so
+// the third copy its operator sends is still the same heat.
+void TestResultsReplay::copyAbsorbedWhileToldNokPassesItsClaimOn()
+{
+    CommitAnswerLosingRunner runner{CommitAnswerLosingRunner::Fault::CommittedAndServerAwayWhenAsked};
+    m_engine = std::make_unique<HytekEngine>(&m_selection, &runner);
+    m_engine->useJournal(journalPath());
+    const QByteArray heat = resultsData(false, 8);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER NOK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER NOK"));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QVERIFY(serverAnswersTheProgram());
+    m_engine->replayJournalSoon();
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 15000);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER OK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+    // Now told it is stored: the next copy is a new sending.
+    QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER OK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 16);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 2);
+    m_engine.reset();
+}
+
+void TestResultsReplay::transactionTooOldToTellIsSettledFromTheDatabaseNotGuessed_data()
+{
+    using Fault = CommitAnswerLosingRunner::Fault;
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("stored");
+
+    // Its notice, with the transaction's id on the row, says it committed.
+    QTest::newRow("committed") << int(Fault::CommittedAndTooOldToTell) << 8;
+    // Nothing says it did, nor that it did not: held, never stored on a guess.
+    QTest::newRow("never committed") << int(Fault::NeverCommittedAndTooOldToTell) << 0;
+}
+
+void TestResultsReplay::transactionTooOldToTellIsSettledFromTheDatabaseNotGuessed()
+{
+    QFETCH(int, fault);
+    QFETCH(int, stored);
+    CommitAnswerLosingRunner runner{CommitAnswerLosingRunner::Fault(fault)};
+    m_engine = std::make_unique<HytekEngine>(&m_selection, &runner);
+    m_engine->useJournal(journalPath());
+    QSignalSpy problems(m_engine.get(), &HytekEngine::journalProblem);
+
+    if (stored == 0) {
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("can no longer tell whether")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
+    }
+    const QByteArray reply = replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8))));
+    QCOMPARE(reply, stored ? QByteArray("RER OK") : QByteArray("RER NOK"));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), stored);
+    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), stored ? 0 : 1);
+    QCOMPARE(problems.size(), stored ? 0 : 1);
+
+    // Later passes ask again; the held heat is not stored, nor reported again.
+    m_engine->replayJournal();
+    m_engine->replayJournal();
+    QCOMPARE(count(QStringLiteral("photofinishresults")), stored);
+    QCOMPARE(count(QStringLiteral("whatishappening")), stored ? 1 : 0);
+    QCOMPARE(problems.size(), stored ? 0 : 1);
+    m_engine.reset();
+}
+
+// An id this server never handed out (the database set up anew since): the
+// server says so, and nothing of that transaction can be there.
+void TestResultsReplay::transactionIdFromAnotherServerLifeCountsAsNotCommitted()
+{
+    const qint64 now = TestDatabase::scalar(QStringLiteral("SELECT txid_current()")).toLongLong();
+    QCOMPARE(transactionStatus(*DatabaseConnection::instance(), QString::number(now + 1000000), m_meeting.heat),
+             TransactionStatus::Aborted);
+    QCOMPARE(transactionStatus(*DatabaseConnection::instance(), QString::number(now), m_meeting.heat),
+             TransactionStatus::Committed);
 }
 
 void TestResultsReplay::waitingHeatIsNeverStoredIntoAnotherDatabase()

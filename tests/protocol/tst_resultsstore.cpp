@@ -23,8 +23,11 @@ private Q_SLOTS:
     void batchStoresWhatLineByLineStores();
     void lineWhoseFunctionRaisesFallsBackAndLeavesTheOthersStored();
     void statementsPerHeatDoNotGrowWithItsSize();
+    void resultsFunctionsThatDoMoreThanInsert_data();
+    void resultsFunctionsThatDoMoreThanInsert();
 
 private:
+    QString m_standInFunction; // the schema's own photofinishresult, put back after each case
     struct Snapshot
     {
         QStringList rows;
@@ -110,6 +113,9 @@ void TestResultsStore::initTestCase()
 {
     VELMORA_CONNECT_TO_TEST_DATABASE();
     QVERIFY(TestDatabase::execAsSuperuser(QString::fromLatin1(kTraceTeardown) + QString::fromLatin1(kTraceSetup)));
+    m_standInFunction = TestDatabase::scalar(
+                            QStringLiteral("SELECT pg_get_functiondef('photofinishresult'::regproc)")).toString();
+    QVERIFY(!m_standInFunction.isEmpty());
 }
 
 void TestResultsStore::cleanupTestCase()
@@ -131,9 +137,10 @@ TestResultsStore::Snapshot TestResultsStore::storeFromScratch(const QString &dat
     const QList<ResultLineState> due(results.lines.size(), ResultLineState::Waiting);
     CountingRunner runner;
     snapshot.outcome = storeHeatResults(
-        runner, meeting.competition, results, due,
-        [&snapshot](const PreparedCommit &prepared) { snapshot.states = prepared.lines; },
-        batch ? StoreWay::AllAtOnce : StoreWay::LineByLine);
+                           runner, meeting.competition, results, due,
+                           [&snapshot](const PreparedCommit &prepared) { snapshot.states = prepared.lines; },
+                           batch ? StoreWay::AllAtOnce : StoreWay::LineByLine)
+                           .outcome;
     snapshot.statements = runner.statements;
 
     // Every column but the ids a refused batch leaves gaps in, in the order
@@ -196,11 +203,11 @@ void TestResultsStore::batchStoresWhatLineByLineStores()
     QVERIFY(!lineByLine.rows.isEmpty());
     QCOMPARE(batch.rows, lineByLine.rows);
     QCOMPARE(batch.states, lineByLine.states);
-    // BEGIN, the heat in one statement, COMMIT.
+    // BEGIN, the heat in one statement, its lanes in another (RFL), COMMIT.
     if (batchAlone)
-        QCOMPARE(batch.statements, 3);
+        QCOMPARE(batch.statements, rfl ? 4 : 3);
     else
-        QVERIFY(batch.statements > 3); // it fell back
+        QVERIFY(batch.statements > 4); // it fell back
 }
 
 void TestResultsStore::lineWhoseFunctionRaisesFallsBackAndLeavesTheOthersStored()
@@ -211,7 +218,7 @@ void TestResultsStore::lineWhoseFunctionRaisesFallsBackAndLeavesTheOthersStored(
     selection.competitionId = meeting.competition;
     HytekEngine engine(&selection, DatabaseConnection::instance());
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the result of bib \"45\" was refused by the database")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the result of bib 45 was refused by the database and is not stored: time 99.99 refused")));
     const QList<QByteArray> replies = repliesTo(
         engine, requestPacket("REM", remData({remLine(QStringLiteral("123"), QStringLiteral("10.52")),
                                               remLine(QStringLiteral("45"), QStringLiteral("99.99")),
@@ -252,11 +259,144 @@ void TestResultsStore::statementsPerHeatDoNotGrowWithItsSize()
             rem << remLine(bib, QStringLiteral("10.%1").arg(10 + i));
             rfl << rflLine(bib, QString::number(1 + i % 8), QStringLiteral("10.%1").arg(10 + i));
         }
-        // BEGIN, the heat with its results, lanes and notice, COMMIT.
+        // BEGIN, the heat with its results and notice, its lanes (RFL), COMMIT.
         QCOMPARE(statementsFor("REM", remData(rem)), 3);
-        QCOMPARE(statementsFor("RFL", rflData(rfl)), 3);
+        QCOMPARE(statementsFor("RFL", rflData(rfl)), 4);
     }
     QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM photofinishresults")).toInt(), 82);
+}
+
+namespace {
+
+// Results functions as a competition database's own may be written: they
+// do more than insert a row.
+QString resultsFunction(const QString &body)
+{
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION photofinishresult(p_participation integer, p_time numeric,"
+               " p_wind numeric, p_system varchar, p_attempt smallint, p_timingkind varchar, p_flags integer)"
+               " RETURNS integer LANGUAGE plpgsql AS $f$ DECLARE new_id integer; BEGIN %1"
+               " INSERT INTO photofinishresults (participation, time, wind, system, attempt, timingkind, flags)"
+               " VALUES (p_participation, p_time, p_wind, p_system, p_attempt, p_timingkind, p_flags)"
+               " RETURNING id INTO new_id; RETURN new_id; END $f$;")
+        .arg(body);
+}
+
+const QString kMarksTheParticipation =
+    QStringLiteral("UPDATE participations SET initialorder = initialorder WHERE id = p_participation;");
+const QString kRaisesForBib45 = QStringLiteral(
+    "IF EXISTS (SELECT 1 FROM _participants WHERE participations_id = p_participation"
+    " AND trim(competitors_bib) = '45') THEN RAISE EXCEPTION 'bib 45 is disqualified'; END IF;");
+const QString kRaisesForEveryone = QStringLiteral("RAISE EXCEPTION 'results of this heat are closed';");
+const QString kLanesLocked = QStringLiteral(
+    "CREATE OR REPLACE FUNCTION lanes_locked() RETURNS trigger LANGUAGE plpgsql AS $f$"
+    " BEGIN RAISE EXCEPTION 'lanes are locked'; END $f$;"
+    " CREATE TRIGGER lanes_locked BEFORE UPDATE ON participations FOR EACH ROW"
+    " WHEN (OLD.laneorder IS DISTINCT FROM NEW.laneorder) EXECUTE FUNCTION lanes_locked();");
+const QString kNoLanesLocked = QStringLiteral(
+    "DROP TRIGGER IF EXISTS lanes_locked ON participations; DROP FUNCTION IF EXISTS lanes_locked();");
+
+} // namespace
+
+void TestResultsStore::resultsFunctionsThatDoMoreThanInsert_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("withLanes");
+    QTest::addColumn<QStringList>("stored");      // bib|time of the rows
+    QTest::addColumn<QStringList>("lanes");       // laneorder|initialorder of bibs 123 and 45
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("summary");         // the activity's line for the heat
+    QTest::addColumn<QString>("warning");         // a further warning it must show; empty: none
+
+    const QStringList both{QStringLiteral("123|10.52"), QStringLiteral("45|10.61")};
+    const QStringList lanesSet{QStringLiteral("7|7"), QStringLiteral("8|8")};
+    const QStringList noLanes{QStringLiteral("<null>|<null>"), QStringLiteral("<null>|<null>")};
+    const QString allStored = QStringLiteral("Results 3/1/2: 2 stored");
+    for (const QByteArray &command : {QByteArray("RFL"), QByteArray("REM")}) {
+        const bool rfl = command == "RFL";
+        const QByteArray stored = rfl ? QByteArray("ROK") : QByteArray("RER OK");
+        for (const bool withLanes : {true, false}) {
+            if (!rfl && withLanes)
+                continue; // REM carries no lanes
+            const QByteArray in = " (" + command + (withLanes ? " with lanes)" : " without lanes)");
+            const QStringList lanes = withLanes ? lanesSet : noLanes;
+            QTest::newRow("marks the participation it stores for" + in)
+                << resultsFunction(kMarksTheParticipation) << command << withLanes << both << lanes << stored
+                << allStored << QString();
+            QTest::newRow("raises for one bib" + in)
+                << resultsFunction(kRaisesForBib45) << command << withLanes << QStringList{QStringLiteral("123|10.52")}
+                << (withLanes ? QStringList{QStringLiteral("7|7"), QStringLiteral("<null>|<null>")} : noLanes) << stored
+                << QStringLiteral("Results 3/1/2: 1 stored, 1 refused")
+                << QStringLiteral("Results 3/1/2: bib 45 refused by the database, not stored: bib 45 is disqualified");
+            QTest::newRow("inserts only" + in) << resultsFunction(QString()) << command << withLanes << both << lanes
+                                               << stored << allStored << QString();
+        }
+    }
+    // Nothing of the heat is stored: not answered as stored, no notice.
+    QTest::newRow("raises for every bib (REM)")
+        << resultsFunction(kRaisesForEveryone) << QByteArray("REM") << false << QStringList() << noLanes
+        << QByteArray("RER NOK") << QStringLiteral("Results 3/1/2: 0 stored, 2 refused")
+        << QStringLiteral("Results 3/1/2: bib 123 refused by the database, not stored: results of this heat are closed");
+    QTest::newRow("raises for every bib (RFL with lanes)")
+        << resultsFunction(kRaisesForEveryone) << QByteArray("RFL") << true << QStringList() << noLanes
+        << QByteArray("ROK") << QStringLiteral("Results 3/1/2: 0 stored, 2 refused")
+        << QStringLiteral("Results 3/1/2: bib 45 refused by the database, not stored: results of this heat are closed");
+    // The lanes do not take the results with them.
+    QTest::newRow("lanes refused by a trigger, a function that marks the participation (RFL with lanes)")
+        << resultsFunction(kMarksTheParticipation) + kLanesLocked << QByteArray("RFL") << true << both << noLanes
+        << QByteArray("ROK") << allStored
+        << QStringLiteral("Results 3/1/2: lanes not set, refused by the database: lanes are locked");
+}
+
+void TestResultsStore::resultsFunctionsThatDoMoreThanInsert()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, command);
+    QFETCH(bool, withLanes);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, lanes);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, summary);
+    QFETCH(QString, warning);
+
+    QVERIFY(TestDatabase::clear());
+    const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Meeting"));
+    const auto putBack = qScopeGuard([this] { TestDatabase::execAsSuperuser(kNoLanesLocked + m_standInFunction); });
+    QVERIFY(TestDatabase::execAsSuperuser(kNoLanesLocked + setup));
+    FakeSelection selection;
+    selection.competitionId = meeting.competition;
+    HytekEngine engine(&selection, DatabaseConnection::instance());
+    QSignalSpy outcomes(&engine, &HytekEngine::commandOutcome);
+
+    const bool rfl = command == "RFL";
+    const QString lane123 = withLanes ? QStringLiteral("7") : QStringLiteral("0");
+    const QString lane45 = withLanes ? QStringLiteral("8") : QStringLiteral("0");
+    const QString data = rfl ? rflData({rflLine(QStringLiteral("123"), lane123, QStringLiteral("10.52")),
+                                        rflLine(QStringLiteral("45"), lane45, QStringLiteral("10.61"))})
+                             : remData({remLine(QStringLiteral("123"), QStringLiteral("10.52")),
+                                        remLine(QStringLiteral("45"), QStringLiteral("10.61"))});
+    const QList<QByteArray> replies = repliesTo(engine, requestPacket(command, data.toLatin1()));
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.first().mid(1, 3) + (rfl ? QByteArray() : " " + replyData(replies.first())), reply);
+
+    QCOMPARE(TestDatabase::rows(QStringLiteral(
+                 "SELECT trim(competitors_bib), time::text FROM photofinishresults"
+                 " JOIN _participants ON participations_id = participation ORDER BY photofinishresults.id")),
+             stored);
+    QCOMPARE(TestDatabase::rows(QStringLiteral("SELECT laneorder, initialorder FROM participations"
+                                               " WHERE id IN (%1, %2) ORDER BY id = %1 DESC")
+                                    .arg(QString::number(meeting.bib123), QString::number(meeting.bib45))),
+             lanes);
+    QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM whatishappening")).toInt(),
+             stored.isEmpty() ? 0 : 1);
+
+    QStringList said;
+    for (const QList<QVariant> &outcome : std::as_const(outcomes))
+        said << outcome.at(0).toString();
+    QVERIFY2(said.contains(summary), qPrintable(said.join(QLatin1Char('\n'))));
+    if (!warning.isEmpty())
+        QVERIFY2(said.contains(warning), qPrintable(said.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestResultsStore)

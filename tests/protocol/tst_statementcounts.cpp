@@ -140,14 +140,15 @@ void TestStatementCounts::resultsOfAHeatInAtMostFourStatements_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("statements");
 
-    // BEGIN, the heat with all its results, lanes and notice at once, COMMIT.
+    // BEGIN, the heat with all its results and notice at once, its lanes
+    // after them (RFL), COMMIT.
     QTest::newRow("REM of three results")
         << requestPacket("REM", "1,1,2,x,x,+0.5M/S,x\r1,A,101,T,x,x,x,10.11\r2,B,102,T,x,x,x,10.22\r"
                                 "3,C,103,T,x,x,x,10.33\r")
         << QByteArray("\x01RER\x02OK\x04") << 3;
     QTest::newRow("RFL of three results with lanes")
         << requestPacket("RFL", "1,1,2,x,+0.5,x,x\r1,101,3,A,T,T,10.11\r2,102,4,B,T,T,10.22\r3,103,5,C,T,T,10.33\r")
-        << QByteArray("\x01ROK\x02") << 3;
+        << QByteArray("\x01ROK\x02") << 4;
 }
 
 void TestStatementCounts::resultsOfAHeatInAtMostFourStatements()
