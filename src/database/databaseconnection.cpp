@@ -473,7 +473,6 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
         return outcome;
     }
 
-    result.ok = true;
     const int columns = query->record().count();
     while (query->next()) {
         QVariantList row;
@@ -482,7 +481,19 @@ DatabaseConnection::Outcome DatabaseConnection::execute(const QString &sql, cons
             row << (query->isNull(i) ? QVariant() : query->value(i));
         result.rows << row;
     }
+    const QSqlError fetchError = query->lastError();
     query->finish();
+    if (fetchError.isValid()) {
+        // Cancelled or cut while its rows came in: the statement failed,
+        // whatever rows had arrived.
+        qCWarning(lcDatabase) << "statement failed while its rows came in:" << fetchError.text() << sql;
+        const Outcome outcome = outcomeOf(fetchError);
+        result.rows.clear();
+        result.failure = outcome == Outcome::Refused ? refusalOf(fetchError) : StatementFailure::NotCompleted;
+        result.errorText = errorTextOf(fetchError);
+        return outcome;
+    }
+    result.ok = true;
     return Outcome::Ran;
 }
 

@@ -243,6 +243,10 @@ void TestDatabaseConnection::failingStatementKeepsTheConnection_data()
         << QStringLiteral("SELECT CAST(? AS integer)") << QVariantList{QStringLiteral("A12")};
     QTest::newRow("division by zero")
         << QStringLiteral("SELECT 1 / CAST(? AS integer)") << QVariantList{0};
+    // Rows come one by one: two arrive before the error does.
+    QTest::newRow("failing after its first rows")
+        << QStringLiteral("SELECT CASE WHEN g < 3 THEN g ELSE 1 / (g - g) END FROM generate_series(1, CAST(? AS integer)) AS g")
+        << QVariantList{5};
     QTest::newRow("fewer values than placeholders")
         << QStringLiteral("SELECT CAST(? AS integer) + CAST(? AS integer) + 1") << QVariantList{1};
     QTest::newRow("more values than placeholders")
