@@ -43,8 +43,11 @@ private Q_SLOTS:
     void killPlan_data();
     void killPlan();
     void killPlanRepeatsWithItsSeed();
-    void killRunTally_data();
-    void killRunTally();
+    void operatorQueue_data();
+    void operatorQueue();
+    void operatorQueueRepeatsWithItsSeed();
+    void heatTally_data();
+    void heatTally();
     void commitText_data();
     void commitText();
     void commitsInTheClientStream_data();
@@ -522,7 +525,86 @@ void TestBenchParts::killPlanRepeatsWithItsSeed()
     QVERIFY(!sameKills(planKills(12345, 10, 1, 29), planKills(12346, 10, 1, 29)));
 }
 
-void TestBenchParts::killRunTally_data()
+namespace {
+
+// The heats in the order an operator sends them when the heats in `refused`
+// are never answered OK.
+QList<qsizetype> sendingOrder(OperatorQueue &queue, int heats, const QList<qsizetype> &refused, Answer refusal,
+                              QList<qsizetype> *othersWaiting = nullptr)
+{
+    QList<qsizetype> order;
+    QList<int> sends(heats, 0);
+    while (!queue.isEmpty()) {
+        const qsizetype index = queue.takeNext();
+        order << index;
+        ++sends[index];
+        if (othersWaiting)
+            *othersWaiting << (queue.isEmpty() ? 0 : 1);
+        queue.answered(index, sends.at(index), refused.contains(index) ? refusal : Answer::Ok);
+    }
+    return order;
+}
+
+} // namespace
+
+void TestBenchParts::operatorQueue_data()
+{
+    QTest::addColumn<int>("heats");
+    QTest::addColumn<QList<qsizetype>>("refused");
+    QTest::addColumn<Answer>("refusal");
+
+    QTest::newRow("every heat answered OK: each once, in turn") << 6 << QList<qsizetype>() << Answer::Nok;
+    QTest::newRow("a heat answered NOK every time") << 6 << QList<qsizetype>{2} << Answer::Nok;
+    QTest::newRow("a heat never answered") << 6 << QList<qsizetype>{0} << Answer::None;
+    QTest::newRow("two refused, among few") << 3 << QList<qsizetype>{1, 2} << Answer::Nok;
+    QTest::newRow("the last heat refused") << 20 << QList<qsizetype>{19} << Answer::None;
+}
+
+void TestBenchParts::operatorQueue()
+{
+    QFETCH(int, heats);
+    QFETCH(QList<qsizetype>, refused);
+    QFETCH(Answer, refusal);
+
+    OperatorQueue queue(heats, 99);
+    QList<qsizetype> othersWaiting;
+    const QList<qsizetype> order = sendingOrder(queue, heats, refused, refusal, &othersWaiting);
+
+    // Each heat in turn the first time.
+    QList<qsizetype> firstSends;
+    for (const qsizetype index : order) {
+        if (!firstSends.contains(index))
+            firstSends << index;
+    }
+    QList<qsizetype> inTurn;
+    for (qsizetype i = 0; i < heats; ++i)
+        inTurn << i;
+    QCOMPARE(firstSends, inTurn);
+    // A refused heat until the operator gives up, the others once.
+    for (qsizetype i = 0; i < heats; ++i)
+        QCOMPARE(order.count(i), refused.contains(i) ? OperatorQueue::kMostSends : 1);
+    // Again one to three messages later; right after itself only when no other heat waited.
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        const qsizetype next = order.indexOf(order.at(at), at + 1);
+        if (next < 0)
+            continue;
+        QVERIFY2(next - at <= 4, qPrintable(QStringLiteral("message %1 again at %2").arg(at).arg(next)));
+        if (othersWaiting.at(at))
+            QVERIFY2(next - at >= 2, qPrintable(QStringLiteral("message %1 again at %2").arg(at).arg(next)));
+    }
+}
+
+void TestBenchParts::operatorQueueRepeatsWithItsSeed()
+{
+    const auto order = [](quint32 seed) {
+        OperatorQueue queue(12, seed);
+        return sendingOrder(queue, 12, {1, 4, 7}, Answer::Nok);
+    };
+    QCOMPARE(order(5), order(5));
+    QVERIFY(order(5) != order(6));
+}
+
+void TestBenchParts::heatTally_data()
 {
     QTest::addColumn<QList<int>>("rowsOfFirstHeat");
     QTest::addColumn<int>("noticesOfFirstHeat");
@@ -545,7 +627,7 @@ void TestBenchParts::killRunTally_data()
                                                                << QList<int>{2, 4, 0, 1, 0, 1};
 }
 
-void TestBenchParts::killRunTally()
+void TestBenchParts::heatTally()
 {
     QFETCH(QList<int>, rowsOfFirstHeat);
     QFETCH(int, noticesOfFirstHeat);
@@ -553,7 +635,7 @@ void TestBenchParts::killRunTally()
     QFETCH(int, noticesOfSecondHeat);
     QFETCH(QList<int>, expected);
 
-    const KillRunTally tally =
+    const HeatTally tally =
         tallyRows({HeatRows{rowsOfFirstHeat, noticesOfFirstHeat}, HeatRows{rowsOfSecondHeat, noticesOfSecondHeat}});
     QCOMPARE(tally.heatsSent, 2);
     QCOMPARE(tally.linesSent, int(rowsOfFirstHeat.size() + rowsOfSecondHeat.size()));
