@@ -76,13 +76,10 @@ std::chrono::microseconds microseconds(double ms)
 bool restartProgram(SerialLine &line, ProgramSession &session, int competitionId, DatabaseOutage &outage,
                     QTextStream &err)
 {
-    const qint64 logOffset = session.programLogSize();
     QString error;
-    if (session.restartProgram(&error)
-        && waitUntilTakingResults(line, session, logOffset, competitionId, [&outage] { outage.poll(); }))
+    if (restartUntilTakingResults(line, session, competitionId, [&outage] { outage.poll(); }, &error))
         return true;
-    err << "kill run: the program did not take results again after its start: " << error << '\n'
-        << session.programLogTail() << '\n';
+    err << "kill run: the program did not take results again after its start: " << error << '\n';
     return false;
 }
 

@@ -92,6 +92,18 @@ bool waitUntilTakingResults(SerialLine &line, ProgramSession &session, qint64 lo
     return false;
 }
 
+bool restartUntilTakingResults(SerialLine &line, ProgramSession &session, int competitionId,
+                               const std::function<void()> &whileWaiting, QString *error)
+{
+    const qint64 logOffset = session.programLogSize();
+    QString startError;
+    if (session.restartProgram(&startError)
+        && waitUntilTakingResults(line, session, logOffset, competitionId, whileWaiting))
+        return true;
+    *error = startError + QLatin1Char('\n') + session.programLogTail();
+    return false;
+}
+
 bool clearRowsOf(QSqlDatabase db, const QList<SentHeat> &heats, QString *error)
 {
     QSqlQuery results(db);

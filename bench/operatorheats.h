@@ -79,6 +79,12 @@ Answer readAnswer(SerialLine &line, const SentHeat &heat, std::chrono::milliseco
 bool waitUntilTakingResults(SerialLine &line, ProgramSession &session, qint64 logOffset, int competitionId,
                             const std::function<void()> &whileWaiting);
 
+// Starts the program again as it was started last (same line, same journal)
+// and waits until it takes results; false with the reason and the end of
+// its log when it does not.
+bool restartUntilTakingResults(SerialLine &line, ProgramSession &session, int competitionId,
+                               const std::function<void()> &whileWaiting, QString *error);
+
 // What was stored of one heat: result rows for each line sent (one line per
 // participation) and the heat's notices.
 struct HeatRows
