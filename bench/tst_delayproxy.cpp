@@ -1,3 +1,4 @@
+#include "lostanswerrun.h"
 #include "testdatabase.h"
 
 #include <QElapsedTimer>
@@ -198,6 +199,11 @@ QByteArray startupMessage()
     return int32(quint32(4 + body.size())) + body;
 }
 
+QByteArray sslRequest()
+{
+    return int32(8) + int32(80877103);
+}
+
 QByteArray greeting()
 {
     return message('R', int32(0)) + message('Z', "I");
@@ -208,14 +214,16 @@ QByteArray answerTo(const QByteArray &command)
     return message('C', command + '\0') + message('Z', command == "BEGIN" ? "T" : "I");
 }
 
-// A database server reduced to its protocol, for one client: it greets, and
-// answers every simple query as done. Each query is noted before its answer
-// goes out, and the answer to a COMMIT waits until the test lets it go, so
-// the test sees the COMMIT at the server while its answer is not yet sent.
+// A database server reduced to its protocol, for one client: it answers a
+// request for TLS with `tlsAnswer` (and goes on unencrypted whatever it
+// said), greets, and answers every simple query as done. Each query is noted
+// before its answer goes out, and the answer to a COMMIT waits until the test
+// lets it go, so the test sees the COMMIT at the server while its answer is
+// not yet sent.
 class ScriptedServer final
 {
 public:
-    explicit ScriptedServer(int port)
+    ScriptedServer(int port, char tlsAnswer) : m_tlsAnswer(tlsAnswer)
     {
         m_listener = socket(AF_INET, SOCK_STREAM, 0);
         const int on = 1;
@@ -257,9 +265,10 @@ private:
         if (client < 0)
             return;
         m_client = client;
-        const QByteArray length = receiveExactly(client, 4);
-        if (length.size() == 4 && receiveExactly(client, qFromBigEndian<quint32>(length.constData()) - 4).size() > 0
-            && sendAll(client, greeting())) {
+        QByteArray startup = receiveStartupPacket(client);
+        if (startup == sslRequest() && sendAll(client, QByteArray(1, m_tlsAnswer)))
+            startup = receiveStartupPacket(client);
+        if (!startup.isEmpty() && sendAll(client, greeting())) {
             for (;;) {
                 const QByteArray header = receiveExactly(client, 5);
                 if (header.size() < 5)
@@ -281,6 +290,14 @@ private:
         close(client);
     }
 
+    static QByteArray receiveStartupPacket(int client)
+    {
+        const QByteArray length = receiveExactly(client, 4);
+        return length.size() == 4 ? length + receiveExactly(client, qFromBigEndian<quint32>(length.constData()) - 4)
+                                  : QByteArray();
+    }
+
+    const char m_tlsAnswer;
     int m_listener = -1;
     bool m_listening = false;
     std::atomic<int> m_client{-1};
@@ -325,6 +342,7 @@ private:
     void stopProxy();
 
     QProcess m_proxy;
+    QByteArray m_proxyOutput;   // the lines read from it so far
 };
 
 bool TestDelayProxy::startProxy(int listenPort, int targetPort, int delayUs, const QStringList &cutOptions)
@@ -339,14 +357,17 @@ bool TestDelayProxy::startProxy(int listenPort, int targetPort, int delayUs, con
         if (!m_proxy.waitForReadyRead(5000))
             return false;
     }
-    return m_proxy.readLine().startsWith("listening on 127.0.0.1:");
+    m_proxyOutput = m_proxy.readLine();
+    return m_proxyOutput.startsWith("listening on 127.0.0.1:");
 }
 
 bool TestDelayProxy::waitForProxyLine(const QByteArray &text)
 {
     for (;;) {
         while (m_proxy.canReadLine()) {
-            if (m_proxy.readLine().contains(text))
+            const QByteArray line = m_proxy.readLine();
+            m_proxyOutput += line;
+            if (line.contains(text))
                 return true;
         }
         if (!m_proxy.waitForReadyRead(10000))
@@ -497,23 +518,41 @@ void TestDelayProxy::databaseBehindTheProxy()
 void TestDelayProxy::commitAndItsAnswer_data()
 {
     QTest::addColumn<QString>("probability");
+    QTest::addColumn<QByteArray>("tlsAnswer");   // empty: the client asks for no TLS
     QTest::addColumn<bool>("cut");
+    QTest::addColumn<QByteArray>("proxyLine");
+    QTest::addColumn<int>("commitsSeen");
 
-    QTest::newRow("never cut: the answer comes") << QStringLiteral("0") << false;
-    QTest::newRow("always cut: the COMMIT reaches the server, its answer nobody") << QStringLiteral("1") << true;
+    const QByteArray cutLine = "commit 1 on connection 1 reached the server; its answer withheld, connection cut";
+    QTest::newRow("never cut: the answer comes")
+        << QStringLiteral("0") << QByteArray() << false << QByteArray("commit 1 on connection 1: let through") << 1;
+    QTest::newRow("always cut: the COMMIT reaches the server, its answer nobody")
+        << QStringLiteral("1") << QByteArray() << true << cutLine << 1;
+    QTest::newRow("TLS asked for and refused: read all the same")
+        << QStringLiteral("1") << QByteArray("N") << true << cutLine << 1;
+    // What follows an 'S' would be TLS records: the proxy passes them on unread.
+    QTest::newRow("TLS taken: passed on unread, and said so")
+        << QStringLiteral("1") << QByteArray("S") << false << QByteArray("connection 1 is encrypted") << 0;
 }
 
 void TestDelayProxy::commitAndItsAnswer()
 {
     QFETCH(QString, probability);
+    QFETCH(QByteArray, tlsAnswer);
     QFETCH(bool, cut);
-    ScriptedServer server(kScriptedServerPort);
+    QFETCH(QByteArray, proxyLine);
+    QFETCH(int, commitsSeen);
+    ScriptedServer server(kScriptedServerPort, tlsAnswer.isEmpty() ? 'N' : tlsAnswer.at(0));
     QVERIFY(server.isListening());
     QVERIFY(startProxy(kProxyPort, kScriptedServerPort, 0,
                        {QStringLiteral("--cut-after-commit-probability"), probability}));
 
     const int fd = connectTo(kProxyPort);
     QVERIFY(fd >= 0);
+    if (!tlsAnswer.isEmpty()) {
+        QVERIFY(sendAll(fd, sslRequest()));
+        QCOMPARE(receive(fd, 1), tlsAnswer);
+    }
     QVERIFY(sendAll(fd, startupMessage()));
     QCOMPARE(receive(fd, greeting().size()), greeting());
     QVERIFY(sendAll(fd, query("BEGIN")));
@@ -524,14 +563,17 @@ void TestDelayProxy::commitAndItsAnswer()
     // The server has the COMMIT and has not answered: the connection stands.
     QVERIFY(quiet(fd));
     server.answerCommit();
-    if (cut) {
+    if (cut)
         QCOMPARE(receive(fd, 1), QByteArray());
-        QVERIFY(waitForProxyLine("commit 1 on connection 1 reached the server; its answer withheld, connection cut"));
-    } else {
+    else
         QCOMPARE(receive(fd, answerTo("COMMIT").size()), answerTo("COMMIT"));
-        QVERIFY(waitForProxyLine("commit 1 on connection 1: let through"));
-    }
+    QVERIFY(waitForProxyLine(proxyLine));
     close(fd);
+    // As the bench counts what the proxy printed.
+    const ProxyReport report = readProxyReport(m_proxyOutput);
+    QCOMPARE(report.commits, commitsSeen);
+    QCOMPARE(report.cuts, cut ? 1 : 0);
+    QCOMPARE(report.encrypted, tlsAnswer == "S");
 }
 
 void TestDelayProxy::databaseCommitsWithoutTellingTheClient()
