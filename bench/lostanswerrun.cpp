@@ -92,8 +92,9 @@ Answer sendHeat(SerialLine &line, ProgramSession &session, SentHeat &heat, qsize
     course.answeredOk += answer == Answer::Ok ? 1 : 0;
     course.answeredNok += answer == Answer::Nok ? 1 : 0;
     course.unanswered += answer == Answer::None ? 1 : 0;
-    course.answersOf[index] << (cut ? QStringLiteral("answer to its COMMIT lost, reply %1") : QStringLiteral("%1"))
-                                   .arg(answerText(answer));
+    // Most often the COMMIT of this heat; a replay under way when it came may have had it.
+    const QString got = cut ? QStringLiteral("a COMMIT's answer lost meanwhile, reply %1") : QStringLiteral("%1");
+    course.answersOf[index] << got.arg(answerText(answer));
     if (cut || answer != Answer::Ok)
         err << "  message " << course.sends << " (" << heat.name() << "): "
             << (cut ? "the answer to a COMMIT lost meanwhile; " : "") << "reply " << answerText(answer) << Qt::endl;

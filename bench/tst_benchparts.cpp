@@ -745,16 +745,17 @@ void TestBenchParts::commitsInTheClientStream_data()
     QTest::addColumn<QByteArray>("after");
 
     const QByteArray session = startupMessage() + message('p', QByteArray("md5secret\0", 10));
+    // Portal "", statement "s1", one text value "COMMIT".
+    const QByteArray bindCommit = message('B', QByteArray("\0s1\0\0\0\0\1\0\0\0\6COMMIT\0\0", 20));
     QTest::newRow("a transaction of simple queries") << session + query("BEGIN") + query("INSERT INTO t VALUES (1)")
                                                      << query("COMMIT") << QByteArray();
     // The program's statements are prepared: Parse, Bind, Execute, Sync.
     QTest::newRow("after prepared statements, with a query behind it")
         << session + query("BEGIN") + message('P', QByteArray("s1\0INSERT INTO t VALUES ($1)\0\0\0", 31))
-               + message('B', QByteArray("\0s1\0\0\0\0\1\0\0\0\6COMMIT\0\0", 20)) + message('E', QByteArray("\0\0\0\0\0", 5))
-               + message('S', QByteArray())
+               + bindCommit + message('E', QByteArray("\0\0\0\0\0", 5)) + message('S', QByteArray())
         << query("commit;") << query("SELECT 1");
     QTest::newRow("a bound value COMMIT is no COMMIT")
-        << session + message('B', QByteArray("\0s1\0\0\0\0\1\0\0\0\6COMMIT\0\0", 20)) << QByteArray() << QByteArray();
+        << session + bindCommit << QByteArray() << QByteArray();
     QTest::newRow("a COMMIT message inside the login's name is no COMMIT")
         << startupMessage(query("COMMIT")) << QByteArray() << query("SELECT 1");
     QTest::newRow("a query longer than any COMMIT")
