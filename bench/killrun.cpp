@@ -1,9 +1,7 @@
 #include "killrun.h"
 
-#include "benchcommands.h"
 #include "benchconnection.h"
 #include "databaseoutage.h"
-#include "hytekwire.h"
 #include "measurement.h"
 #include "seasontargets.h"
 #include "serialline.h"
@@ -23,37 +21,13 @@
 namespace {
 
 const QString kConnection = QStringLiteral("kill-run");
-const QString kNoticeType = QStringLiteral("zentravik results");
 constexpr auto kReplyTimeout = std::chrono::seconds(15);
-constexpr auto kReadyTimeout = std::chrono::seconds(60);
 constexpr auto kQuietFor = std::chrono::seconds(5);
 // A kill just after a reply falls within this many ms of it.
 constexpr double kAfterReplyWindowMs = 50;
 // Before any reply was timed, storing a heat is taken to last this long.
 constexpr double kFirstGuessReplyMs = 20;
 constexpr qsizetype kRecentReplies = 5;
-// An operator gives up on a heat the program keeps refusing.
-constexpr int kMostSendsOfAHeat = 10;
-
-struct KillHeat
-{
-    HeatTarget target;
-    QByteArray replyCommand;   // "RER" for "REM", "ROK" for "RFL"
-    QByteArray request;        // the same bytes each time it is sent
-    int sends = 0;
-    bool acknowledged = false;
-
-    bool fromFinishLynx() const { return replyCommand == "ROK"; }
-    QString name() const
-    {
-        return QStringLiteral("%1 %2/%3/%4")
-            .arg(fromFinishLynx() ? QStringLiteral("RFL") : QStringLiteral("REM"),
-                 QString::number(target.eventSeqno), QString::number(target.roundSeqno),
-                 QString::number(target.heatSeqno));
-    }
-};
-
-enum class Answer { Ok, Nok, None };
 
 struct Course
 {
@@ -71,14 +45,6 @@ struct Course
     QList<double> replyMs;
 };
 
-// Fisher-Yates with a seeded generator, so the order is the seed's alone.
-template<typename T>
-void shuffle(QList<T> &list, QRandomGenerator &random)
-{
-    for (qsizetype i = list.size() - 1; i > 0; --i)
-        list.swapItemsAt(i, static_cast<qsizetype>(random.bounded(static_cast<quint32>(i + 1))));
-}
-
 QString momentText(KillMoment moment)
 {
     switch (moment) {
@@ -90,95 +56,6 @@ QString momentText(KillMoment moment)
         return QStringLiteral("between heats");
     }
     return QString();
-}
-
-// Heats of the first competition, a third of them (as the seed picks) sent
-// as "RFL", the others as "REM".
-QList<KillHeat> killHeats(const QList<HeatTarget> &targets, quint32 seed)
-{
-    QList<bool> fromFinishLynx(targets.size(), false);
-    for (qsizetype i = 0; i < fromFinishLynx.size(); i += 3)
-        fromFinishLynx[i] = true;
-    QRandomGenerator formats(seed ^ 0x52464cu);
-    shuffle(fromFinishLynx, formats);
-
-    QList<KillHeat> heats;
-    for (qsizetype i = 0; i < targets.size(); ++i) {
-        KillHeat heat;
-        heat.target = targets.at(i);
-        heat.replyCommand = fromFinishLynx.at(i) ? "ROK" : "RER";
-        heat.request = fromFinishLynx.at(i) ? HytekWire::request("RFL", rflData(heat.target))
-                                            : HytekWire::request("REM", remData(heat.target));
-        heats << heat;
-    }
-    return heats;
-}
-
-bool clearRowsOf(QSqlDatabase db, const QList<KillHeat> &heats, QTextStream &err)
-{
-    QSqlQuery results(db);
-    QSqlQuery notices(db);
-    if (!results.prepare(QStringLiteral("DELETE FROM photofinishresults WHERE participation IN"
-                                        " (SELECT id FROM participations WHERE heat = ?)"))
-        || !notices.prepare(QStringLiteral("DELETE FROM whatishappening WHERE type = ? AND data = ?"))) {
-        err << "kill run: " << results.lastError().text() << notices.lastError().text() << '\n';
-        return false;
-    }
-    for (const KillHeat &heat : heats) {
-        results.addBindValue(heat.target.heatId);
-        notices.addBindValue(kNoticeType);
-        notices.addBindValue(QStringLiteral("%1;hytek emulator").arg(heat.target.heatId));
-        if (!results.exec() || !notices.exec()) {
-            err << "kill run: " << results.lastError().text() << notices.lastError().text() << '\n';
-            return false;
-        }
-    }
-    return true;
-}
-
-// Result rows of each participation of each heat and the heat's notices;
-// nullopt while the database does not answer.
-std::optional<QList<HeatRows>> storedRows(QSqlDatabase db, const QList<KillHeat> &heats)
-{
-    QSqlQuery rows(db);
-    rows.setForwardOnly(true);
-    if (!rows.prepare(QStringLiteral("SELECT (SELECT count(*) FROM photofinishresults r WHERE r.participation = pa.id)"
-                                     "  FROM participations pa WHERE pa.heat = ? ORDER BY pa.id")))
-        return std::nullopt;
-    QList<HeatRows> stored;
-    for (const KillHeat &heat : heats) {
-        HeatRows heatRows;
-        rows.addBindValue(heat.target.heatId);
-        if (!rows.exec())
-            return std::nullopt;
-        while (rows.next())
-            heatRows.rowsPerLine << rows.value(0).toInt();
-        heatRows.notices = noticesFor(db, kNoticeType, heat.target.heatId);
-        if (heatRows.notices < 0 || heatRows.rowsPerLine.size() != heat.target.runners.size())
-            return std::nullopt;
-        stored << heatRows;
-    }
-    return stored;
-}
-
-bool everythingIn(const QList<HeatRows> &heats)
-{
-    for (const HeatRows &heat : heats) {
-        if (heat.notices == 0 || heat.rowsPerLine.contains(0))
-            return false;
-    }
-    return true;
-}
-
-bool sameRows(const std::optional<QList<HeatRows>> &a, const std::optional<QList<HeatRows>> &b)
-{
-    if (!a || !b || a->size() != b->size())
-        return false;
-    for (qsizetype i = 0; i < a->size(); ++i) {
-        if (a->at(i).notices != b->at(i).notices || a->at(i).rowsPerLine != b->at(i).rowsPerLine)
-            return false;
-    }
-    return true;
 }
 
 void pause(std::chrono::microseconds length, DatabaseOutage &outage)
@@ -196,71 +73,30 @@ std::chrono::microseconds microseconds(double ms)
     return std::chrono::microseconds(static_cast<qint64>(ms * 1000));
 }
 
-// The reply to a results message. Anything else on the line (a late answer
-// to a readiness probe) is passed over.
-Answer readAnswer(SerialLine &line, const KillHeat &heat, std::chrono::milliseconds timeout,
-                  DatabaseOutage &outage)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        outage.poll();
-        const auto received = line.readPacket(std::chrono::milliseconds(20));
-        const auto reply = received ? HytekWire::parseReply(received->packet) : std::nullopt;
-        if (reply && reply->command == heat.replyCommand)
-            return heat.fromFinishLynx() || reply->data == "OK" ? Answer::Ok : Answer::Nok;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return Answer::None;
-}
-
-// The program takes results once its line is open and its competition is
-// chosen; named with --competition, that happens even while the database is
-// away.
-bool waitUntilTakingResults(SerialLine &line, ProgramSession &session, qint64 logOffset, int competitionId,
-                            DatabaseOutage &outage)
-{
-    const QByteArray chosen = "competition " + QByteArray::number(competitionId) + " session";
-    const auto deadline = std::chrono::steady_clock::now() + kReadyTimeout;
-    while (std::chrono::steady_clock::now() < deadline && session.programRunning()) {
-        outage.poll();
-        if (session.programLogFrom(logOffset).contains(chosen)) {
-            line.write(HytekWire::request("WHM", QByteArray()));
-            const auto received = line.readPacket(std::chrono::milliseconds(500));
-            const auto reply = received ? HytekWire::parseReply(received->packet) : std::nullopt;
-            if (reply && reply->command == "WHR")
-                return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 bool restartProgram(SerialLine &line, ProgramSession &session, int competitionId, DatabaseOutage &outage,
                     QTextStream &err)
 {
-    const qint64 logOffset = session.programLogSize();
     QString error;
-    if (session.restartProgram(&error)
-        && waitUntilTakingResults(line, session, logOffset, competitionId, outage))
+    if (restartUntilTakingResults(line, session, competitionId, [&outage] { outage.poll(); }, &error))
         return true;
-    err << "kill run: the program did not take results again after its start: " << error << '\n'
-        << session.programLogTail() << '\n';
+    err << "kill run: the program did not take results again after its start: " << error << '\n';
     return false;
 }
 
 // Kills the program and forgets what it left on the line: a reply it had
 // written in full before it died has reached the timing system, the rest of
 // the line is as a closed port leaves it.
-Answer killProgram(SerialLine &line, ProgramSession &session, const KillHeat &heat, DatabaseOutage &outage)
+Answer killProgram(SerialLine &line, ProgramSession &session, const SentHeat &heat, DatabaseOutage &outage)
 {
     session.killProgram();
-    const Answer answer = readAnswer(line, heat, std::chrono::milliseconds(50), outage);
+    const Answer answer = readAnswer(line, heat, std::chrono::milliseconds(50), [&outage] { outage.poll(); });
     line.drain(std::chrono::milliseconds(20));
     line.forgetProgramEnd();
     return answer;
 }
 
 // Sends one heat; a kill planned for this message falls around it.
-Answer sendHeat(SerialLine &line, ProgramSession &session, const KillHeat &heat,
+Answer sendHeat(SerialLine &line, ProgramSession &session, const SentHeat &heat,
                 const std::optional<PlannedKill> &kill, int stepMs, DatabaseOutage &outage, Course &course,
                 QTextStream &err)
 {
@@ -284,7 +120,7 @@ Answer sendHeat(SerialLine &line, ProgramSession &session, const KillHeat &heat,
         return answer;
     }
 
-    const Answer answer = readAnswer(line, heat, kReplyTimeout, outage);
+    const Answer answer = readAnswer(line, heat, kReplyTimeout, [&outage] { outage.poll(); });
     const double replyMs = sent.nsecsElapsed() / 1e6;
     if (answer != Answer::None)
         course.replyMs << replyMs;
@@ -301,10 +137,10 @@ Answer sendHeat(SerialLine &line, ProgramSession &session, const KillHeat &heat,
     return answer;
 }
 
-void printCourse(QTextStream &out, const KillRunPlan &plan, const QList<KillHeat> &heats, const Course &course)
+void printCourse(QTextStream &out, const KillRunPlan &plan, const QList<SentHeat> &heats, const Course &course)
 {
     const auto finishLynx = std::count_if(heats.cbegin(), heats.cend(),
-                                          [](const KillHeat &heat) { return heat.fromFinishLynx(); });
+                                          [](const SentHeat &heat) { return heat.fromFinishLynx(); });
     out << "\nKill run: " << heats.size() << " heats of results (" << (heats.size() - finishLynx) << " REM, "
         << finishLynx << " RFL), one message every " << QString::number(plan.stepMs / 1000.0, 'f', 1)
         << " s; the program killed (SIGKILL) " << plan.kills
@@ -346,41 +182,6 @@ QList<PlannedKill> planKills(quint32 seed, int count, int firstSend, int lastSen
     return kills;
 }
 
-KillRunTally tallyRows(const QList<HeatRows> &heats)
-{
-    KillRunTally tally;
-    for (const HeatRows &heat : heats) {
-        ++tally.heatsSent;
-        tally.heatsStored += heat.notices > 0 ? 1 : 0;
-        tally.heatsLost += heat.notices == 0 ? 1 : 0;
-        tally.duplicateNotices += std::max(0, heat.notices - 1);
-        for (const int rows : heat.rowsPerLine) {
-            ++tally.linesSent;
-            tally.linesStored += rows > 0 ? 1 : 0;
-            tally.linesLost += rows == 0 ? 1 : 0;
-            tally.duplicateRows += std::max(0, rows - 1);
-        }
-    }
-    return tally;
-}
-
-void printKillRunTable(QTextStream &out, const KillRunTally &tally)
-{
-    const auto row = [&out](const char *label, int heats, int lines) {
-        out << "  " << QString::fromLatin1(label).leftJustified(14) << QString::number(heats).rightJustified(7)
-            << QString::number(lines).rightJustified(14) << '\n';
-    };
-    out << "  " << QString().leftJustified(14) << QStringLiteral("heats").rightJustified(7)
-        << QStringLiteral("result lines").rightJustified(14) << '\n';
-    row("sent", tally.heatsSent, tally.linesSent);
-    row("stored", tally.heatsStored, tally.linesStored);
-    row("duplicates", tally.duplicateNotices, tally.duplicateRows);
-    row("lost", tally.heatsLost, tally.linesLost);
-    out << "  heats: by their notice (type 'zentravik results'); lines: by their rows in photofinishresults.\n"
-           "  duplicates: notices beyond one per heat, result rows beyond one per line sent. Goal: 0 and 0.\n";
-    out.flush();
-}
-
 int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, int databasePort,
                const KillRunPlan &plan, QTextStream &out, QTextStream &err)
 {
@@ -402,10 +203,12 @@ int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, in
         err << "kill run: the season lacks " << plan.heats << " heats to send results for " << error << '\n';
         return 2;
     }
-    QList<KillHeat> heats = killHeats(*targets, plan.seed);
+    QList<SentHeat> heats = sentHeats(*targets, plan.seed);
     // Only what this run stores is counted.
-    if (!clearRowsOf(db, heats, err))
+    if (!clearRowsOf(db, heats, &error)) {
+        err << "kill run: " << error << '\n';
         return 2;
+    }
 
     SerialLine line;
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/velmora-kill.XXXXXX"));
@@ -420,7 +223,7 @@ int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, in
                                 work.filePath(QStringLiteral("velmora-hytek.log"))};
     if (!line.isValid() || !session.startResponder(databasePort, &error)
         || !session.startProgram(line.slavePath(), &error, asService)
-        || !waitUntilTakingResults(line, session, 0, competitionId, outage)) {
+        || !waitUntilTakingResults(line, session, 0, competitionId, [&outage] { outage.poll(); })) {
         err << "kill run: the program did not get ready: " << error << session.programLogTail() << '\n';
         return 2;
     }
@@ -429,11 +232,7 @@ int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, in
 
     const QList<PlannedKill> kills = planKills(plan.seed, plan.kills, 1, plan.heats - 1);
     qsizetype nextKill = 0;
-    // Where a heat sent in vain comes again: one to three heats later.
-    QRandomGenerator later(plan.seed ^ 0x4c4154u);
-    QList<qsizetype> due;
-    for (qsizetype i = 0; i < heats.size(); ++i)
-        due << i;
+    OperatorQueue due(heats.size(), plan.seed);
 
     Course course;
     QElapsedTimer clock;
@@ -454,8 +253,8 @@ int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, in
                 return 2;
         }
 
-        const qsizetype index = due.takeFirst();
-        KillHeat &heat = heats[index];
+        const qsizetype index = due.takeNext();
+        SentHeat &heat = heats[index];
         std::optional<PlannedKill> kill;
         if (nextKill < kills.size() && kills.at(nextKill).atSend == course.sends)
             kill = kills.at(nextKill++);
@@ -471,10 +270,7 @@ int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, in
             if (!restartProgram(line, session, competitionId, outage, err))
                 return 2;
         }
-        if (answer == Answer::Ok)
-            heat.acknowledged = true;
-        else if (heat.sends < kMostSendsOfAHeat)
-            due.insert(std::min<qsizetype>(due.size(), later.bounded(1, 4)), index);
+        due.answered(index, heat.sends, answer);
     }
     err << "kill run: every heat sent (" << course.sends << " messages); waiting for the last results" << Qt::endl;
 
@@ -482,15 +278,8 @@ int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, in
         err << "kill run: the database did not start again\n";
         return 2;
     }
-    QElapsedTimer settle;
-    settle.start();
-    std::optional<QList<HeatRows>> rows;
-    while (settle.elapsed() < plan.settleSeconds * 1000) {
-        rows = storedRows(benchConnection(kConnection, clusterDir, databasePort), heats);
-        if (rows && everythingIn(*rows))
-            break;
-        QThread::msleep(250);
-    }
+    const RowsReader read = [&] { return storedRows(benchConnection(kConnection, clusterDir, databasePort), heats); };
+    rowsOnceAllIn(read, std::chrono::seconds(plan.settleSeconds));
     // One more start on the same journal, as the next day brings: whatever
     // it still holds goes in now rather than after the run.
     session.stopProgram();
@@ -498,27 +287,16 @@ int runKillRun(const ProgramSession::Tools &tools, const QString &clusterDir, in
     if (!restartProgram(line, session, competitionId, outage, err))
         return 2;
     // Counted once nothing has changed for a while.
-    QElapsedTimer quiet;
-    quiet.start();
-    QElapsedTimer quietLimit;
-    quietLimit.start();
-    while (quiet.elapsed() < std::chrono::milliseconds(kQuietFor).count() && quietLimit.elapsed() < 60000) {
-        QThread::msleep(250);
-        const std::optional<QList<HeatRows>> now =
-            storedRows(benchConnection(kConnection, clusterDir, databasePort), heats);
-        if (!sameRows(now, rows))
-            quiet.restart();
-        rows = now;
-    }
+    const std::optional<QList<HeatRows>> rows = rowsOnceQuiet(read, kQuietFor, std::chrono::seconds(60));
     session.stop();
     if (!rows) {
         err << "kill run: cannot read the stored rows\n";
         return 2;
     }
 
-    const KillRunTally tally = tallyRows(*rows);
+    const HeatTally tally = tallyRows(*rows);
     printCourse(out, plan, heats, course);
-    printKillRunTable(out, tally);
+    printHeatTable(out, tally);
     if (!work.autoRemove())
         err << "kill run: logs and journal kept in " << work.path() << '\n';
     return tally.clean() ? 0 : 1;

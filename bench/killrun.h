@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operatorheats.h"
 #include "programsession.h"
 
 #include <QList>
@@ -41,36 +42,6 @@ struct PlannedKill
 // (inclusive), in the order they come, the moments spread evenly among
 // them. The same seed gives the same plan.
 QList<PlannedKill> planKills(quint32 seed, int count, int firstSend, int lastSend);
-
-// What was stored of one heat: result rows for each line sent (one line per
-// participation) and the heat's notices.
-struct HeatRows
-{
-    QList<int> rowsPerLine;
-    int notices = 0;
-};
-
-struct KillRunTally
-{
-    int heatsSent = 0;
-    int linesSent = 0;
-    int heatsStored = 0;        // with a notice
-    int linesStored = 0;        // with a result row
-    int duplicateNotices = 0;   // beyond one per heat
-    int duplicateRows = 0;      // beyond one per line
-    int heatsLost = 0;          // without a notice
-    int linesLost = 0;          // without a result row
-
-    bool clean() const
-    {
-        return heatsLost == 0 && linesLost == 0 && duplicateNotices == 0 && duplicateRows == 0;
-    }
-};
-
-KillRunTally tallyRows(const QList<HeatRows> &heats);
-
-// The run's table: sent, stored, duplicates and lost, in heats and lines.
-void printKillRunTable(QTextStream &out, const KillRunTally &tally);
 
 // Runs the plan against the program on the database behind `clusterDir`
 // (stopped and started with scripts/pg-cluster.sh, found through the

@@ -12,6 +12,7 @@
 #include "benchcommands.h"
 #include "faultrun.h"
 #include "killrun.h"
+#include "lostanswerrun.h"
 #include "measurement.h"
 #include "programsession.h"
 #include "report.h"
@@ -46,6 +47,11 @@ QTextStream &err()
     return stream;
 }
 
+// Rounds of the lost-answer run without a seed given: each cuts a few
+// COMMITs, so together they meet the ways a cut falls (on a heat, on a
+// replay) more than once, in about four minutes.
+constexpr int kLostAnswerRounds = 4;
+
 struct Options
 {
     ProgramSession::Tools tools;
@@ -57,6 +63,8 @@ struct Options
     bool faultRun = false;
     bool killRun = false;
     quint32 killSeed = 0;
+    bool lostAnswerRun = false;
+    QList<quint32> lostAnswerSeeds;
     RunLimits limits;
 };
 
@@ -112,9 +120,18 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     const QCommandLineOption killSeedOption(QStringLiteral("kill-seed"),
         QStringLiteral("Seed of the kill run's random choices (default: a new one, printed)."),
         QStringLiteral("n"));
+    const QCommandLineOption lostAnswerRunOption(QStringLiteral("lost-answer-run"),
+        QStringLiteral("Instead of timing the commands: 20 heats of results while the program reaches the database "
+                       "through a proxy that now and then lets a COMMIT through and cuts the connection before "
+                       "its answer, then refuses connections for a while; heats without an answer or answered "
+                       "NOK are sent again. Counts what was stored, stored twice or lost. Four rounds with new "
+                       "seeds, or one with --lost-answer-seed."));
+    const QCommandLineOption lostAnswerSeedOption(QStringLiteral("lost-answer-seed"),
+        QStringLiteral("Seed of one lost-answer round (default: four rounds with new seeds, printed)."),
+        QStringLiteral("n"));
     parser.addOptions({programOption, responderOption, proxyOption, clusterOption, portOption, proxyPortOption,
                        delayOption, repetitionsOption, warmUpOption, budgetOption, loopbackOnlyOption,
-                       faultRunOption, killRunOption, killSeedOption});
+                       faultRunOption, killRunOption, killSeedOption, lostAnswerRunOption, lostAnswerSeedOption});
     parser.process(app);
 
     Options options;
@@ -122,9 +139,11 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     options.clusterDir = parser.value(clusterOption);
     options.faultRun = parser.isSet(faultRunOption);
     options.killRun = parser.isSet(killRunOption);
-    options.delayedRun = !parser.isSet(loopbackOnlyOption) && !options.faultRun && !options.killRun;
+    options.lostAnswerRun = parser.isSet(lostAnswerRunOption);
+    options.delayedRun =
+        !parser.isSet(loopbackOnlyOption) && !options.faultRun && !options.killRun && !options.lostAnswerRun;
     if (options.tools.program.isEmpty() || options.tools.responder.isEmpty() || options.clusterDir.isEmpty()
-        || (options.delayedRun && options.tools.proxy.isEmpty())) {
+        || ((options.delayedRun || options.lostAnswerRun) && options.tools.proxy.isEmpty())) {
         err() << "velmora-bench: --program, --responder, --proxy and --cluster-dir are needed\n";
         return std::nullopt;
     }
@@ -166,6 +185,17 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
             err() << "velmora-bench: --kill-seed needs a whole number from 0 to 4294967295\n";
             return std::nullopt;
         }
+    }
+    if (parser.isSet(lostAnswerSeedOption)) {
+        bool ok = false;
+        options.lostAnswerSeeds = {parser.value(lostAnswerSeedOption).toUInt(&ok)};
+        if (!ok) {
+            err() << "velmora-bench: --lost-answer-seed needs a whole number from 0 to 4294967295\n";
+            return std::nullopt;
+        }
+    } else {
+        for (int i = 0; i < kLostAnswerRounds; ++i)
+            options.lostAnswerSeeds << QRandomGenerator::system()->generate();
     }
     options.delaysUs = *delays;
     options.limits.repetitions = *repetitions;
@@ -325,6 +355,16 @@ int main(int argc, char *argv[])
         KillRunPlan plan;
         plan.seed = options->killSeed;
         return runKillRun(options->tools, options->clusterDir, options->databasePort, plan, out(), err());
+    }
+    if (options->lostAnswerRun) {
+        QList<LostAnswerPlan> rounds;
+        for (const quint32 seed : options->lostAnswerSeeds) {
+            LostAnswerPlan plan;
+            plan.seed = seed;
+            rounds << plan;
+        }
+        return runLostAnswerRun(options->tools, options->clusterDir, options->databasePort, options->proxyPort,
+                                rounds, out(), err());
     }
 
     QString error;

@@ -75,12 +75,14 @@ bool ProgramSession::waitForLine(const QString &name, const QByteArray &text,
     return false;
 }
 
-bool ProgramSession::startProxy(int listenPort, int targetPort, int delayUs, QString *error)
+bool ProgramSession::startProxy(int listenPort, int targetPort, int delayUs, QString *error,
+                                const QStringList &extraArguments)
 {
     m_proxy = startLogged(QStringLiteral("proxy"), m_tools.proxy,
-                          {QStringLiteral("--listen"), QString::number(listenPort),
-                           QStringLiteral("--target"), QString::number(targetPort),
-                           QStringLiteral("--delay-us"), QString::number(delayUs)},
+                          QStringList{QStringLiteral("--listen"), QString::number(listenPort),
+                                      QStringLiteral("--target"), QString::number(targetPort),
+                                      QStringLiteral("--delay-us"), QString::number(delayUs)}
+                              + extraArguments,
                           error);
     return m_proxy && waitForLine(QStringLiteral("proxy"), "listening on", std::chrono::seconds(10), error);
 }
@@ -158,6 +160,12 @@ QByteArray ProgramSession::programLogFrom(qint64 offset) const
 qint64 ProgramSession::programLogSize() const
 {
     return QFileInfo(logPath(QStringLiteral("program"))).size();
+}
+
+QByteArray ProgramSession::proxyLog() const
+{
+    QFile log(logPath(QStringLiteral("proxy")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 void ProgramSession::stop()

@@ -25,8 +25,9 @@ public:
     ProgramSession &operator=(const ProgramSession &) = delete;
 
     // A proxy on 127.0.0.1:listenPort to 127.0.0.1:targetPort holding bytes
-    // delayUs in each direction.
-    bool startProxy(int listenPort, int targetPort, int delayUs, QString *error);
+    // delayUs in each direction; `extraArguments` go after those.
+    bool startProxy(int listenPort, int targetPort, int delayUs, QString *error,
+                    const QStringList &extraArguments = {});
     // A responder that announces the database on `databasePort`.
     bool startResponder(int databasePort, QString *error);
     // The program on `serialPort` with the session's own results journal;
@@ -47,6 +48,8 @@ public:
     // marks where a new start begins.
     QByteArray programLogFrom(qint64 offset) const;
     qint64 programLogSize() const;
+    // What the proxy printed so far.
+    QByteArray proxyLog() const;
 
     void stop();
 

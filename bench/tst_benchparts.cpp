@@ -1,7 +1,9 @@
 #include "benchcommands.h"
+#include "commitcutplan.h"
 #include "hytekwire.h"
 #include "killrun.h"
 #include "measurement.h"
+#include "pgconversation.h"
 #include "report.h"
 #include "serialline.h"
 #include "statementlog.h"
@@ -41,8 +43,24 @@ private Q_SLOTS:
     void killPlan_data();
     void killPlan();
     void killPlanRepeatsWithItsSeed();
-    void killRunTally_data();
-    void killRunTally();
+    void operatorQueue_data();
+    void operatorQueue();
+    void operatorQueueRepeatsWithItsSeed();
+    void heatTally_data();
+    void heatTally();
+    void commitText_data();
+    void commitText();
+    void commitsInTheClientStream_data();
+    void commitsInTheClientStream();
+    void commitFoundHoweverTheReadsSplitIt();
+    void answersInTheServerStream();
+    void encryptionAnswer_data();
+    void encryptionAnswer();
+    void nonsenseLengthStopsTheReading_data();
+    void nonsenseLengthStopsTheReading();
+    void cutPlan_data();
+    void cutPlan();
+    void cutPlanRepeatsWithItsSeed();
 
 private:
     static HeatTarget twoRunnerHeat();
@@ -507,7 +525,86 @@ void TestBenchParts::killPlanRepeatsWithItsSeed()
     QVERIFY(!sameKills(planKills(12345, 10, 1, 29), planKills(12346, 10, 1, 29)));
 }
 
-void TestBenchParts::killRunTally_data()
+namespace {
+
+// The heats in the order an operator sends them when the heats in `refused`
+// are never answered OK.
+QList<qsizetype> sendingOrder(OperatorQueue &queue, int heats, const QList<qsizetype> &refused, Answer refusal,
+                              QList<qsizetype> *othersWaiting = nullptr)
+{
+    QList<qsizetype> order;
+    QList<int> sends(heats, 0);
+    while (!queue.isEmpty()) {
+        const qsizetype index = queue.takeNext();
+        order << index;
+        ++sends[index];
+        if (othersWaiting)
+            *othersWaiting << (queue.isEmpty() ? 0 : 1);
+        queue.answered(index, sends.at(index), refused.contains(index) ? refusal : Answer::Ok);
+    }
+    return order;
+}
+
+} // namespace
+
+void TestBenchParts::operatorQueue_data()
+{
+    QTest::addColumn<int>("heats");
+    QTest::addColumn<QList<qsizetype>>("refused");
+    QTest::addColumn<Answer>("refusal");
+
+    QTest::newRow("every heat answered OK: each once, in turn") << 6 << QList<qsizetype>() << Answer::Nok;
+    QTest::newRow("a heat answered NOK every time") << 6 << QList<qsizetype>{2} << Answer::Nok;
+    QTest::newRow("a heat never answered") << 6 << QList<qsizetype>{0} << Answer::None;
+    QTest::newRow("two refused, among few") << 3 << QList<qsizetype>{1, 2} << Answer::Nok;
+    QTest::newRow("the last heat refused") << 20 << QList<qsizetype>{19} << Answer::None;
+}
+
+void TestBenchParts::operatorQueue()
+{
+    QFETCH(int, heats);
+    QFETCH(QList<qsizetype>, refused);
+    QFETCH(Answer, refusal);
+
+    OperatorQueue queue(heats, 99);
+    QList<qsizetype> othersWaiting;
+    const QList<qsizetype> order = sendingOrder(queue, heats, refused, refusal, &othersWaiting);
+
+    // Each heat in turn the first time.
+    QList<qsizetype> firstSends;
+    for (const qsizetype index : order) {
+        if (!firstSends.contains(index))
+            firstSends << index;
+    }
+    QList<qsizetype> inTurn;
+    for (qsizetype i = 0; i < heats; ++i)
+        inTurn << i;
+    QCOMPARE(firstSends, inTurn);
+    // A refused heat until the operator gives up, the others once.
+    for (qsizetype i = 0; i < heats; ++i)
+        QCOMPARE(order.count(i), refused.contains(i) ? OperatorQueue::kMostSends : 1);
+    // Again one to three messages later; right after itself only when no other heat waited.
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        const qsizetype next = order.indexOf(order.at(at), at + 1);
+        if (next < 0)
+            continue;
+        QVERIFY2(next - at <= 4, qPrintable(QStringLiteral("message %1 again at %2").arg(at).arg(next)));
+        if (othersWaiting.at(at))
+            QVERIFY2(next - at >= 2, qPrintable(QStringLiteral("message %1 again at %2").arg(at).arg(next)));
+    }
+}
+
+void TestBenchParts::operatorQueueRepeatsWithItsSeed()
+{
+    const auto order = [](quint32 seed) {
+        OperatorQueue queue(12, seed);
+        return sendingOrder(queue, 12, {1, 4, 7}, Answer::Nok);
+    };
+    QCOMPARE(order(5), order(5));
+    QVERIFY(order(5) != order(6));
+}
+
+void TestBenchParts::heatTally_data()
 {
     QTest::addColumn<QList<int>>("rowsOfFirstHeat");
     QTest::addColumn<int>("noticesOfFirstHeat");
@@ -530,7 +627,7 @@ void TestBenchParts::killRunTally_data()
                                                                << QList<int>{2, 4, 0, 1, 0, 1};
 }
 
-void TestBenchParts::killRunTally()
+void TestBenchParts::heatTally()
 {
     QFETCH(QList<int>, rowsOfFirstHeat);
     QFETCH(int, noticesOfFirstHeat);
@@ -538,7 +635,7 @@ void TestBenchParts::killRunTally()
     QFETCH(int, noticesOfSecondHeat);
     QFETCH(QList<int>, expected);
 
-    const KillRunTally tally =
+    const HeatTally tally =
         tallyRows({HeatRows{rowsOfFirstHeat, noticesOfFirstHeat}, HeatRows{rowsOfSecondHeat, noticesOfSecondHeat}});
     QCOMPARE(tally.heatsSent, 2);
     QCOMPARE(tally.linesSent, int(rowsOfFirstHeat.size() + rowsOfSecondHeat.size()));
@@ -546,6 +643,271 @@ void TestBenchParts::killRunTally()
                              tally.duplicateRows, tally.heatsLost, tally.linesLost};
     QCOMPARE(figures, expected);
     QCOMPARE(tally.clean(), expected.mid(2) == QList<int>(4, 0));
+}
+
+namespace {
+
+// PostgreSQL protocol messages as client and server send them.
+QByteArray int32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray startupPacket(quint32 code, const QByteArray &body = QByteArray())
+{
+    return int32(quint32(8 + body.size())) + int32(code) + body;
+}
+
+QByteArray startupMessage(const QByteArray &user = "test")
+{
+    return startupPacket(196608, QByteArray("user\0", 5) + user + QByteArray("\0database\0velmora\0\0", 19));
+}
+
+QByteArray sslRequest()
+{
+    return startupPacket(80877103);
+}
+
+QByteArray message(char type, const QByteArray &body)
+{
+    return QByteArray(1, type) + int32(quint32(4 + body.size())) + body;
+}
+
+QByteArray query(const QByteArray &text)
+{
+    return message('Q', text + '\0');
+}
+
+QByteArray readyForQuery()
+{
+    return message('Z', "I");
+}
+
+// The start of a session as a server answers it: logged in, settings, ready.
+QByteArray serverGreeting()
+{
+    return message('R', int32(0)) + message('S', QByteArray("TimeZone\0UTC\0", 13))
+           + message('K', int32(42) + int32(7)) + readyForQuery();
+}
+
+QList<qsizetype> offsets(const std::vector<std::size_t> &found)
+{
+    QList<qsizetype> list;
+    for (const std::size_t offset : found)
+        list << qsizetype(offset);
+    return list;
+}
+
+QList<qsizetype> commitsIn(PgConversation &conversation, const QByteArray &bytes)
+{
+    return offsets(conversation.fromClient(std::string_view(bytes.constData(), size_t(bytes.size()))));
+}
+
+QList<qsizetype> answersIn(PgConversation &conversation, const QByteArray &bytes)
+{
+    return offsets(conversation.fromServer(std::string_view(bytes.constData(), size_t(bytes.size()))));
+}
+
+} // namespace
+
+void TestBenchParts::commitText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("commits");
+
+    QTest::newRow("COMMIT, as QtSql sends it") << QByteArray("COMMIT") << true;
+    QTest::newRow("lower case with a semicolon") << QByteArray("commit;") << true;
+    QTest::newRow("spaces and line breaks around it") << QByteArray("  COMMIT \n") << true;
+    QTest::newRow("COMMIT WORK") << QByteArray("COMMIT WORK") << true;
+    QTest::newRow("commit transaction") << QByteArray("commit transaction") << true;
+    QTest::newRow("END") << QByteArray("END") << true;
+    QTest::newRow("BEGIN") << QByteArray("BEGIN") << false;
+    QTest::newRow("ROLLBACK") << QByteArray("ROLLBACK") << false;
+    QTest::newRow("the word in a SELECT") << QByteArray("SELECT 'COMMIT'") << false;
+    QTest::newRow("a longer word") << QByteArray("COMMITTED") << false;
+    QTest::newRow("COMMIT PREPARED of a two-phase transaction") << QByteArray("COMMIT PREPARED 'x'") << false;
+    QTest::newRow("nothing") << QByteArray("") << false;
+}
+
+void TestBenchParts::commitText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, commits);
+    QCOMPARE(PgConversation::isCommit(std::string_view(text.constData(), size_t(text.size()))), commits);
+}
+
+void TestBenchParts::commitsInTheClientStream_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("commit");   // ends where a COMMIT is expected; empty: none
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray session = startupMessage() + message('p', QByteArray("md5secret\0", 10));
+    // Portal "", statement "s1", one text value "COMMIT".
+    const QByteArray bindCommit = message('B', QByteArray("\0s1\0\0\0\0\1\0\0\0\6COMMIT\0\0", 20));
+    QTest::newRow("a transaction of simple queries") << session + query("BEGIN") + query("INSERT INTO t VALUES (1)")
+                                                     << query("COMMIT") << QByteArray();
+    // The program's statements are prepared: Parse, Bind, Execute, Sync.
+    QTest::newRow("after prepared statements, with a query behind it")
+        << session + query("BEGIN") + message('P', QByteArray("s1\0INSERT INTO t VALUES ($1)\0\0\0", 31))
+               + bindCommit + message('E', QByteArray("\0\0\0\0\0", 5)) + message('S', QByteArray())
+        << query("commit;") << query("SELECT 1");
+    QTest::newRow("a bound value COMMIT is no COMMIT")
+        << session + bindCommit << QByteArray() << QByteArray();
+    QTest::newRow("a COMMIT message inside the login's name is no COMMIT")
+        << startupMessage(query("COMMIT")) << QByteArray() << query("SELECT 1");
+    QTest::newRow("a query longer than any COMMIT")
+        << session << QByteArray() << query("COMMIT" + QByteArray(100, ' '));
+    QTest::newRow("no COMMIT before the startup message ended")
+        << QByteArray() << QByteArray() << startupPacket(196608, query("COMMIT") + '\0');
+}
+
+void TestBenchParts::commitsInTheClientStream()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, commit);
+    QFETCH(QByteArray, after);
+
+    PgConversation conversation;
+    const QList<qsizetype> expected =
+        commit.isEmpty() ? QList<qsizetype>() : QList<qsizetype>{before.size() + commit.size()};
+    QCOMPARE(commitsIn(conversation, before + commit + after), expected);
+    QVERIFY(conversation.readable());
+}
+
+void TestBenchParts::commitFoundHoweverTheReadsSplitIt()
+{
+    const QByteArray before = startupMessage() + query("BEGIN");
+    const QByteArray commit = query("COMMIT");
+    const QByteArray stream = before + commit + query("SELECT 2");
+    const qsizetype commitEnd = before.size() + commit.size();
+    for (qsizetype split = 1; split < stream.size(); ++split) {
+        PgConversation conversation;
+        const QList<qsizetype> inFirst = commitsIn(conversation, stream.left(split));
+        const QList<qsizetype> inSecond = commitsIn(conversation, stream.mid(split));
+        if (split >= commitEnd) {
+            QCOMPARE(inFirst, QList<qsizetype>{commitEnd});
+            QCOMPARE(inSecond, QList<qsizetype>());
+        } else {
+            QCOMPARE(inFirst, QList<qsizetype>());
+            QCOMPARE(inSecond, QList<qsizetype>{commitEnd - split});
+        }
+    }
+    // A byte at a time: found once, with its last byte.
+    PgConversation conversation;
+    QList<qsizetype> foundAt;
+    for (qsizetype i = 0; i < stream.size(); ++i) {
+        if (!commitsIn(conversation, stream.mid(i, 1)).isEmpty())
+            foundAt << i + 1;
+    }
+    QCOMPARE(foundAt, QList<qsizetype>{commitEnd});
+}
+
+void TestBenchParts::answersInTheServerStream()
+{
+    // The greeting, then the answer to a COMMIT, with a notice before it.
+    const QByteArray greeting = serverGreeting();
+    const QByteArray answer = message('N', QByteArray("SWARNING\0\0", 10)) + message('C', QByteArray("COMMIT\0", 7))
+                              + readyForQuery();
+    const QByteArray stream = greeting + answer;
+    for (qsizetype split = 0; split <= stream.size(); ++split) {
+        PgConversation conversation;
+        const qsizetype inFirst = answersIn(conversation, stream.left(split)).size();
+        const qsizetype inSecond = answersIn(conversation, stream.mid(split)).size();
+        QCOMPARE(inFirst + inSecond, 2);
+        QCOMPARE(inFirst, qsizetype(split >= greeting.size()) + qsizetype(split == stream.size()));
+        QVERIFY(conversation.readable());
+    }
+    PgConversation conversation;
+    QCOMPARE(answersIn(conversation, stream), (QList<qsizetype>{greeting.size(), stream.size()}));
+}
+
+void TestBenchParts::encryptionAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("TLS refused: the connection goes on unencrypted") << QByteArray("N") << true;
+    QTest::newRow("TLS taken") << QByteArray("S") << false;
+    QTest::newRow("GSS encryption taken") << QByteArray("G") << false;
+}
+
+void TestBenchParts::encryptionAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, readable);
+
+    PgConversation conversation;
+    QCOMPARE(commitsIn(conversation, sslRequest()), QList<qsizetype>());
+    QCOMPARE(answersIn(conversation, answer), QList<qsizetype>());
+    // Refused, the client starts again unencrypted; taken, what follows is
+    // encrypted and only looks like messages.
+    const QByteArray session = startupMessage() + query("COMMIT");
+    QCOMPARE(commitsIn(conversation, session), readable ? QList<qsizetype>{session.size()} : QList<qsizetype>());
+    QCOMPARE(answersIn(conversation, serverGreeting()).size(), readable ? 1 : 0);
+    QCOMPARE(conversation.readable(), readable);
+    QCOMPARE(conversation.encrypted(), !readable);
+}
+
+void TestBenchParts::nonsenseLengthStopsTheReading_data()
+{
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("a startup packet too short") << int32(3) + query("COMMIT");
+    QTest::newRow("a startup packet too long") << int32(1'000'000) + query("COMMIT");
+    QTest::newRow("a message shorter than its length field")
+        << startupMessage() + QByteArray("Q") + int32(2) + query("COMMIT");
+}
+
+void TestBenchParts::nonsenseLengthStopsTheReading()
+{
+    QFETCH(QByteArray, start);
+    PgConversation conversation;
+    QCOMPARE(commitsIn(conversation, start), QList<qsizetype>());
+    QVERIFY(!conversation.readable());
+    QVERIFY(!conversation.encrypted());
+    QCOMPARE(commitsIn(conversation, query("COMMIT")), QList<qsizetype>());
+}
+
+void TestBenchParts::cutPlan_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<int>("fewest");
+    QTest::addColumn<int>("most");
+
+    // Of 4000 COMMITs; a seeded generator, so the count is the same each run.
+    QTest::newRow("never") << 0.0 << 0 << 0;
+    QTest::newRow("always") << 1.0 << 4000 << 4000;
+    QTest::newRow("one in ten") << 0.1 << 320 << 480;
+    QTest::newRow("half") << 0.5 << 1850 << 2150;
+}
+
+void TestBenchParts::cutPlan()
+{
+    QFETCH(double, probability);
+    QFETCH(int, fewest);
+    QFETCH(int, most);
+
+    CommitCutPlan plan(20240607, probability);
+    int cuts = 0;
+    for (int i = 0; i < 4000; ++i)
+        cuts += plan.cutNext() ? 1 : 0;
+    QVERIFY2(cuts >= fewest && cuts <= most, qPrintable(QString::number(cuts)));
+}
+
+void TestBenchParts::cutPlanRepeatsWithItsSeed()
+{
+    const auto choices = [](quint32 seed) {
+        CommitCutPlan plan(seed, 0.3);
+        QList<bool> cuts;
+        for (int i = 0; i < 200; ++i)
+            cuts << plan.cutNext();
+        return cuts;
+    };
+    QCOMPARE(choices(77), choices(77));
+    QVERIFY(choices(77) != choices(78));
 }
 
 QTEST_APPLESS_MAIN(TestBenchParts)

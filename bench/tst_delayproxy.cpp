@@ -1,3 +1,4 @@
+#include "lostanswerrun.h"
 #include "testdatabase.h"
 
 #include <QElapsedTimer>
@@ -10,12 +11,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -24,6 +28,7 @@ constexpr int kEchoPort = 17000;
 constexpr int kProxyPort = 17001;
 constexpr int kDatabaseProxyPort = 17002;
 constexpr int kNobodyPort = 17003;
+constexpr int kScriptedServerPort = 17005;
 
 sockaddr_in loopback(int port)
 {
@@ -154,6 +159,162 @@ private:
     std::thread m_thread;
 };
 
+// Exactly `size` bytes, not one more: the rest stays for the next read.
+// Fewer when the peer ended the stream.
+QByteArray receiveExactly(int fd, qsizetype size)
+{
+    QByteArray received(size, '\0');
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = recv(fd, received.data() + done, size_t(size - done), 0);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    received.truncate(done);
+    return received;
+}
+
+// PostgreSQL protocol messages, as a server and a client send them.
+QByteArray int32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray message(char type, const QByteArray &body)
+{
+    return QByteArray(1, type) + int32(quint32(4 + body.size())) + body;
+}
+
+QByteArray query(const QByteArray &text)
+{
+    return message('Q', text + '\0');
+}
+
+QByteArray startupMessage()
+{
+    const QByteArray body = int32(196608) + QByteArray("user\0test\0database\0velmora\0\0", 29);
+    return int32(quint32(4 + body.size())) + body;
+}
+
+QByteArray sslRequest()
+{
+    return int32(8) + int32(80877103);
+}
+
+QByteArray greeting()
+{
+    return message('R', int32(0)) + message('Z', "I");
+}
+
+QByteArray answerTo(const QByteArray &command)
+{
+    return message('C', command + '\0') + message('Z', command == "BEGIN" ? "T" : "I");
+}
+
+// A database server reduced to its protocol, for one client: it answers a
+// request for TLS with `tlsAnswer` (and goes on unencrypted whatever it
+// said), greets, and answers every simple query as done. Each query is noted
+// before its answer goes out, and the answer to a COMMIT waits until the test
+// lets it go, so the test sees the COMMIT at the server while its answer is
+// not yet sent.
+class ScriptedServer final
+{
+public:
+    ScriptedServer(int port, char tlsAnswer) : m_tlsAnswer(tlsAnswer)
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in address = loopback(port);
+        m_listening = ::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+                      && listen(m_listener, 4) == 0;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        answerCommit();
+        shutdown(m_listener, SHUT_RDWR);
+        if (const int client = m_client.load(); client >= 0)
+            shutdown(client, SHUT_RDWR);
+        m_thread.join();
+        close(m_listener);
+    }
+    ScriptedServer(const ScriptedServer &) = delete;
+    ScriptedServer &operator=(const ScriptedServer &) = delete;
+
+    bool isListening() const { return m_listening; }
+    QList<QByteArray> queries() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queries;
+    }
+    void answerCommit()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_commitMayBeAnswered = true;
+        m_commitAnswerable.notify_all();
+    }
+
+private:
+    void serve()
+    {
+        const int client = accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        m_client = client;
+        QByteArray startup = receiveStartupPacket(client);
+        if (startup == sslRequest() && sendAll(client, QByteArray(1, m_tlsAnswer)))
+            startup = receiveStartupPacket(client);
+        if (!startup.isEmpty() && sendAll(client, greeting())) {
+            for (;;) {
+                const QByteArray header = receiveExactly(client, 5);
+                if (header.size() < 5)
+                    break;
+                const QByteArray body = receiveExactly(client, qFromBigEndian<quint32>(header.constData() + 1) - 4);
+                if (header.at(0) != 'Q')
+                    break;
+                const QByteArray text = body.chopped(1);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_queries << text;
+                if (text == "COMMIT")
+                    m_commitAnswerable.wait(lock, [this] { return m_commitMayBeAnswered; });
+                lock.unlock();
+                if (!sendAll(client, answerTo(text)))
+                    break;
+            }
+        }
+        m_client = -1;
+        close(client);
+    }
+
+    static QByteArray receiveStartupPacket(int client)
+    {
+        const QByteArray length = receiveExactly(client, 4);
+        return length.size() == 4 ? length + receiveExactly(client, qFromBigEndian<quint32>(length.constData()) - 4)
+                                  : QByteArray();
+    }
+
+    const char m_tlsAnswer;
+    int m_listener = -1;
+    bool m_listening = false;
+    std::atomic<int> m_client{-1};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_commitAnswerable;
+    bool m_commitMayBeAnswered = false;
+    QList<QByteArray> m_queries;
+    std::thread m_thread;
+};
+
+// True when the connection has neither data nor an end to read now.
+bool quiet(int fd)
+{
+    pollfd entry{fd, POLLIN, 0};
+    return poll(&entry, 1, 0) == 0;
+}
+
 } // namespace
 
 class TestDelayProxy final : public QObject
@@ -168,28 +329,50 @@ private Q_SLOTS:
     void endOfStreamFollowsTheData();
     void unreachableTargetClosesTheClient();
     void databaseBehindTheProxy();
+    void commitAndItsAnswer_data();
+    void commitAndItsAnswer();
+    void databaseCommitsWithoutTellingTheClient();
     void wrongOptionsAreRefused_data();
     void wrongOptionsAreRefused();
 
 private:
-    bool startProxy(int listenPort, int targetPort, int delayUs);
+    bool startProxy(int listenPort, int targetPort, int delayUs, const QStringList &cutOptions = {});
+    // Waits for a line of the proxy's output that holds `text`; those before it are passed over.
+    bool waitForProxyLine(const QByteArray &text);
     void stopProxy();
 
     QProcess m_proxy;
+    QByteArray m_proxyOutput;   // the lines read from it so far
 };
 
-bool TestDelayProxy::startProxy(int listenPort, int targetPort, int delayUs)
+bool TestDelayProxy::startProxy(int listenPort, int targetPort, int delayUs, const QStringList &cutOptions)
 {
     m_proxy.start(QStringLiteral(VELMORA_DELAY_PROXY),
-                  {QStringLiteral("--listen"), QString::number(listenPort), QStringLiteral("--target"),
-                   QString::number(targetPort), QStringLiteral("--delay-us"), QString::number(delayUs)});
+                  QStringList{QStringLiteral("--listen"), QString::number(listenPort), QStringLiteral("--target"),
+                              QString::number(targetPort), QStringLiteral("--delay-us"), QString::number(delayUs)}
+                      + cutOptions);
     if (!m_proxy.waitForStarted(5000))
         return false;
     while (!m_proxy.canReadLine()) {
         if (!m_proxy.waitForReadyRead(5000))
             return false;
     }
-    return m_proxy.readLine().startsWith("listening on 127.0.0.1:");
+    m_proxyOutput = m_proxy.readLine();
+    return m_proxyOutput.startsWith("listening on 127.0.0.1:");
+}
+
+bool TestDelayProxy::waitForProxyLine(const QByteArray &text)
+{
+    for (;;) {
+        while (m_proxy.canReadLine()) {
+            const QByteArray line = m_proxy.readLine();
+            m_proxyOutput += line;
+            if (line.contains(text))
+                return true;
+        }
+        if (!m_proxy.waitForReadyRead(10000))
+            return false;
+    }
 }
 
 void TestDelayProxy::stopProxy()
@@ -332,6 +515,127 @@ void TestDelayProxy::databaseBehindTheProxy()
     QSqlDatabase::removeDatabase(QStringLiteral("through-proxy"));
 }
 
+void TestDelayProxy::commitAndItsAnswer_data()
+{
+    QTest::addColumn<QString>("probability");
+    QTest::addColumn<QByteArray>("tlsAnswer");   // empty: the client asks for no TLS
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QByteArray>("proxyLine");
+    QTest::addColumn<int>("commitsSeen");
+
+    const QByteArray cutLine = "commit 1 on connection 1 reached the server; its answer withheld, connection cut";
+    QTest::newRow("never cut: the answer comes")
+        << QStringLiteral("0") << QByteArray() << false << QByteArray("commit 1 on connection 1: let through") << 1;
+    QTest::newRow("always cut: the COMMIT reaches the server, its answer nobody")
+        << QStringLiteral("1") << QByteArray() << true << cutLine << 1;
+    QTest::newRow("TLS asked for and refused: read all the same")
+        << QStringLiteral("1") << QByteArray("N") << true << cutLine << 1;
+    // What follows an 'S' would be TLS records: the proxy passes them on unread.
+    QTest::newRow("TLS taken: passed on unread, and said so")
+        << QStringLiteral("1") << QByteArray("S") << false << QByteArray("connection 1 is encrypted") << 0;
+}
+
+void TestDelayProxy::commitAndItsAnswer()
+{
+    QFETCH(QString, probability);
+    QFETCH(QByteArray, tlsAnswer);
+    QFETCH(bool, cut);
+    QFETCH(QByteArray, proxyLine);
+    QFETCH(int, commitsSeen);
+    ScriptedServer server(kScriptedServerPort, tlsAnswer.isEmpty() ? 'N' : tlsAnswer.at(0));
+    QVERIFY(server.isListening());
+    QVERIFY(startProxy(kProxyPort, kScriptedServerPort, 0,
+                       {QStringLiteral("--cut-after-commit-probability"), probability}));
+
+    const int fd = connectTo(kProxyPort);
+    QVERIFY(fd >= 0);
+    if (!tlsAnswer.isEmpty()) {
+        QVERIFY(sendAll(fd, sslRequest()));
+        QCOMPARE(receive(fd, 1), tlsAnswer);
+    }
+    QVERIFY(sendAll(fd, startupMessage()));
+    QCOMPARE(receive(fd, greeting().size()), greeting());
+    QVERIFY(sendAll(fd, query("BEGIN")));
+    QCOMPARE(receive(fd, answerTo("BEGIN").size()), answerTo("BEGIN"));
+
+    QVERIFY(sendAll(fd, query("COMMIT")));
+    QTRY_COMPARE(server.queries(), (QList<QByteArray>{"BEGIN", "COMMIT"}));
+    // The server has the COMMIT and has not answered: the connection stands.
+    QVERIFY(quiet(fd));
+    server.answerCommit();
+    if (cut)
+        QCOMPARE(receive(fd, 1), QByteArray());
+    else
+        QCOMPARE(receive(fd, answerTo("COMMIT").size()), answerTo("COMMIT"));
+    QVERIFY(waitForProxyLine(proxyLine));
+    close(fd);
+    // As the bench counts what the proxy printed.
+    const ProxyReport report = readProxyReport(m_proxyOutput);
+    QCOMPARE(report.commits, commitsSeen);
+    QCOMPARE(report.cuts, cut ? 1 : 0);
+    QCOMPARE(report.encrypted, tlsAnswer == "S");
+}
+
+void TestDelayProxy::databaseCommitsWithoutTellingTheClient()
+{
+    QVERIFY(TestDatabase::available());
+    QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM whatishappening WHERE type = 'proxy cut'")));
+    const int refusalMs = 3000;
+    QVERIFY(startProxy(kDatabaseProxyPort, TestDatabase::port(), 0,
+                       {QStringLiteral("--cut-after-commit-probability"), QStringLiteral("1"),
+                        QStringLiteral("--refuse-for-ms"), QString::number(refusalMs)}));
+    const auto throughProxy = [](const QString &name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(kDatabaseProxyPort);
+        db.setDatabaseName(QStringLiteral("velmora"));
+        db.setUserName(QStringLiteral("test"));
+        db.setPassword(QStringLiteral("wirf"));
+        // The proxy reads only what is not encrypted.
+        db.setConnectOptions(QStringLiteral("sslmode=disable;connect_timeout=5"));
+        return db;
+    };
+
+    {
+        QSqlDatabase bystander = throughProxy(QStringLiteral("bystander"));
+        QVERIFY2(bystander.open(), qPrintable(bystander.lastError().text()));
+        QSqlDatabase db = throughProxy(QStringLiteral("committing"));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QVERIFY(db.transaction());
+        QSqlQuery insert(db);
+        QVERIFY(insert.exec(QStringLiteral("INSERT INTO whatishappening (type, data) VALUES ('proxy cut', 'one')")));
+        QElapsedTimer sinceCommit;
+        sinceCommit.start();
+        QVERIFY(!db.commit());
+        // Committed all the same.
+        QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM whatishappening WHERE type = 'proxy cut'"))
+                     .toInt(),
+                 1);
+        QVERIFY(waitForProxyLine("refusing connections for 3000 ms"));
+        // The server is away for everyone: the idle connection was cut too.
+        QSqlQuery probe(bystander);
+        QVERIFY(!probe.exec(QStringLiteral("SELECT 1")));
+
+        // A new connection is refused until the time is up (a slow machine
+        // may try only after it), then taken.
+        QSqlDatabase again = throughProxy(QStringLiteral("again"));
+        QVERIFY(!again.open() || sinceCommit.elapsed() >= refusalMs);
+        QTRY_VERIFY_WITH_TIMEOUT(again.isOpen() || again.open(), refusalMs + 20000);
+        QVERIFY2(sinceCommit.elapsed() >= refusalMs, qPrintable(QString::number(sinceCommit.elapsed())));
+        QVERIFY(waitForProxyLine("accepting connections again"));
+        QSqlQuery read(again);
+        QVERIFY(read.exec(QStringLiteral("SELECT count(*) FROM whatishappening WHERE type = 'proxy cut'")));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toInt(), 1);
+        again.close();
+        db.close();
+        bystander.close();
+    }
+    for (const QString &name : {QStringLiteral("bystander"), QStringLiteral("committing"), QStringLiteral("again")})
+        QSqlDatabase::removeDatabase(name);
+    QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM whatishappening WHERE type = 'proxy cut'")));
+}
+
 void TestDelayProxy::wrongOptionsAreRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -347,6 +651,21 @@ void TestDelayProxy::wrongOptionsAreRefused_data()
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("--listen"), QStringLiteral("17004"), QStringLiteral("--target"),
                        QStringLiteral("5432"), QStringLiteral("--bind"), QStringLiteral("0.0.0.0")};
+    const QStringList ports{QStringLiteral("--listen"), QStringLiteral("17004"), QStringLiteral("--target"),
+                            QStringLiteral("5432")};
+    QTest::newRow("probability above one")
+        << ports + QStringList{QStringLiteral("--cut-after-commit-probability"), QStringLiteral("1.5")};
+    QTest::newRow("probability not a number")
+        << ports + QStringList{QStringLiteral("--cut-after-commit-probability"), QStringLiteral("often")};
+    QTest::newRow("seed without cuts") << ports + QStringList{QStringLiteral("--seed"), QStringLiteral("7")};
+    QTest::newRow("refusal without cuts")
+        << ports + QStringList{QStringLiteral("--refuse-for-ms"), QStringLiteral("1000")};
+    QTest::newRow("negative refusal")
+        << ports + QStringList{QStringLiteral("--cut-after-commit-probability"), QStringLiteral("0.5"),
+                               QStringLiteral("--refuse-for-ms"), QStringLiteral("-1")};
+    QTest::newRow("seed beyond 32 bits")
+        << ports + QStringList{QStringLiteral("--cut-after-commit-probability"), QStringLiteral("0.5"),
+                               QStringLiteral("--seed"), QStringLiteral("4294967296")};
 }
 
 void TestDelayProxy::wrongOptionsAreRefused()
