@@ -37,7 +37,8 @@ QString newErrorsFile(const QString &programName)
     if (QTest::currentDataTag())
         test += QLatin1Char('-') + QString::fromUtf8(QTest::currentDataTag());
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.]+"));
-    test = test.replace(unsafe, QStringLiteral("-")).left(120);
+    test.replace(unsafe, QStringLiteral("-"));
+    test.truncate(120);
     if (test.endsWith(QLatin1Char('-')))
         test.chop(1);
     return QStringLiteral("%1/%2-%3.%4.stderr")
