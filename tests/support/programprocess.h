@@ -35,7 +35,8 @@ public:
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 processId() const { return m_process.processId(); }
     bool sendSignal(int signalNumber);
-    // The status it ended with by itself; -1 while it runs or after a signal.
+    // The status it ended with by itself; -1 while it runs, when it did not
+    // start, or when a signal ended it.
     int exitCode() const;
     // Ended by itself with status 0: no crash, no sanitizer report.
     bool endedNormally() const { return exitCode() == 0; }
@@ -66,13 +67,13 @@ private:
 // QVERIFY for a check about a program: on failure its last lines of standard
 // error come first, then the failure, whose message names the file with all
 // of it. QVERIFY2 would build the message even when the check holds.
-#define VERIFY_SHOWING_ERRORS(program, statement)                                                              \
-    do {                                                                                                       \
-        if (statement) {                                                                                       \
-            if (!QTest::qVerify(true, #statement, nullptr, __FILE__, __LINE__))                                \
-                return;                                                                                        \
-        } else {                                                                                               \
-            QTest::qVerify(false, #statement, (program).failureReport().constData(), __FILE__, __LINE__);      \
-            return;                                                                                            \
-        }                                                                                                      \
+#define VERIFY_SHOWING_ERRORS(program, statement)                                                      \
+    do {                                                                                               \
+        if (statement) {                                                                               \
+            if (!QTest::qVerify(true, #statement, "", __FILE__, __LINE__))                             \
+                return;                                                                                \
+        } else if (!QTest::qVerify(false, #statement, (program).failureReport().constData(), __FILE__, \
+                                   __LINE__)) {                                                        \
+            return;                                                                                    \
+        }                                                                                              \
     } while (false)
