@@ -16,7 +16,7 @@
 namespace {
 
 const QString kFailingChecks = QStringLiteral(VELMORA_FAILING_CHECKS);
-const QByteArray kLastLine = "#9 0x00007f3a in main (argc=5, argv=0x7ffd) at src/app/main.cpp:214: the end of the report";
+const QByteArray kLastLine = "#9 0x00007f3a in main (argc=5) at src/app/main.cpp:214: the end of the report";
 
 QByteArray fileContents(const QString &path)
 {
