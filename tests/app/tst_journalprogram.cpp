@@ -7,6 +7,7 @@
 // the way, not one without write permission.
 
 #include "meetingfixture.h"
+#include "programprocess.h"
 #include "pseudoterminal.h"
 #include "stadiumresponder.h"
 #include "testdatabase.h"
@@ -27,7 +28,6 @@
 
 #include <csignal>
 #include <memory>
-#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -84,10 +84,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // Asks "WHM" until the program answers: it may still be starting. Replies to
 // requests that were answered late are read away, not left for the next one.
-bool answersOn(PseudoTerminal &line, const QProcess &program)
+bool answersOn(PseudoTerminal &line, const ProgramProcess &program)
 {
     QDeadlineTimer deadline(30000);
-    for (int attempt = 0; !deadline.hasExpired() && program.state() == QProcess::Running; ++attempt) {
+    for (int attempt = 0; !deadline.hasExpired() && program.isRunning(); ++attempt) {
         if (ask(line, packet("WHM"), 1000) == QByteArray("WHR Velmora - Hytek")) {
             if (attempt > 0) {
                 while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
@@ -97,31 +97,6 @@ bool answersOn(PseudoTerminal &line, const QProcess &program)
         }
     }
     return false;
-}
-
-// How a program that was expected to refuse ended.
-struct Ended
-{
-    bool ended = false;
-    int exitCode = -1;
-    QString errors;
-};
-
-Ended runUntilItEnds(const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(kProgram, arguments);
-    Ended ended;
-    if (!program.waitForFinished(30000)) {
-        program.kill();
-        program.waitForFinished(5000);
-        return ended;
-    }
-    ended.ended = true;
-    ended.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    ended.errors = QString::fromLocal8Bit(program.readAllStandardError());
-    return ended;
 }
 
 // The id of a process that has ended and been reaped: nobody runs under it.
@@ -168,9 +143,8 @@ private:
     bool startProgram(const QString &journal);
     bool startProgram(const QStringList &arguments,
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
-    // A program on the second line, expected to refuse: how it ended.
-    Ended runSecond(const QStringList &arguments,
-                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    // The arguments of a program beside the first, on the second line.
+    QStringList onTheSecondLine(const QStringList &arguments) const;
     // Asks for the heat's start list until the program has found the server.
     bool waitUntilConnected();
 
@@ -178,7 +152,7 @@ private:
     QProcess m_responder;
     PseudoTerminal m_line;
     PseudoTerminal m_secondLine; // for a second program beside the first
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<ProgramProcess> m_program;
 };
 
 void TestJournalProgram::initTestCase()
@@ -201,11 +175,7 @@ void TestJournalProgram::init()
 
 void TestJournalProgram::cleanup()
 {
-    if (m_program) {
-        m_program->kill();
-        m_program->waitForFinished(5000);
-        m_program.reset();
-    }
+    m_program.reset();
     if (!TestDatabase::scalar(QStringLiteral("SELECT 1")).isValid())
         TestDatabase::cluster(QStringLiteral("start"));
 }
@@ -223,22 +193,21 @@ bool TestJournalProgram::startProgram(const QString &journal)
 
 bool TestJournalProgram::startProgram(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(environment);
-    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program->start(kProgram, QStringList{QStringLiteral("--port"), m_line.slavePath()} + arguments);
-    return m_program->waitForStarted(10000);
+    m_program.reset();
+    m_program = std::make_unique<ProgramProcess>(
+        kProgram, QStringList{QStringLiteral("--port"), m_line.slavePath()} + arguments, environment);
+    return m_program->waitForStarted();
 }
 
-Ended TestJournalProgram::runSecond(const QStringList &arguments, const QProcessEnvironment &environment)
+QStringList TestJournalProgram::onTheSecondLine(const QStringList &arguments) const
 {
-    return runUntilItEnds(QStringList{QStringLiteral("--port"), m_secondLine.slavePath()} + arguments, environment);
+    return QStringList{QStringLiteral("--port"), m_secondLine.slavePath()} + arguments;
 }
 
 bool TestJournalProgram::waitUntilConnected()
 {
     QDeadlineTimer deadline(30000);
-    for (int attempt = 0; !deadline.hasExpired() && m_program->state() == QProcess::Running; ++attempt) {
+    for (int attempt = 0; !deadline.hasExpired() && m_program->isRunning(); ++attempt) {
         if (ask(m_line, packet("SLM", "3,1,2,0,"), 1000).contains("\r0,308,")) {
             // Replies to the attempts answered late are read away, not taken
             // for the next request's.
@@ -262,8 +231,8 @@ void TestJournalProgram::heatWaitingWhenTheProgramIsKilledIsStoredOnceAfterItsRe
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER NOK"));
     // No chance to tidy up: the heat is only in the journal file.
-    QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), SIGKILL), 0);
-    QVERIFY(m_program->waitForFinished(5000));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->sendSignal(SIGKILL));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForFinished(5000));
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
 
@@ -376,8 +345,8 @@ void TestJournalProgram::programKilledAtAnyStepOfStoringAHeatStoresItOnce()
         m_line.write(packet("REM", resultsOfEight()));
         QTRY_VERIFY_WITH_TIMEOUT(programIsAt(runningThere), 10000);
     }
-    QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), SIGKILL), 0);
-    QVERIFY(m_program->waitForFinished(5000));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->sendSignal(SIGKILL));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForFinished(5000));
     QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM hold")));
     if (endHeldBackend) {
         QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral(
@@ -436,16 +405,15 @@ void TestJournalProgram::journalOnAFilesystemThatFillsUpOrTurnsReadOnly()
     const QString folder = m_dir.filePath(QStringLiteral("small-disk-%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(QDir().mkpath(folder));
     const QString log = m_dir.filePath(QStringLiteral("%1.log").arg(QFileInfo(folder).fileName()));
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program->start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
-                     {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                      QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" && shift && exec \"$@\""),
-                      QStringLiteral("sh"), folder, kProgram, QStringLiteral("--port"), m_line.slavePath(),
-                      QStringLiteral("--journal"), folder + QStringLiteral("/results-journal.sqlite"),
-                      QStringLiteral("--log-file"), log});
-    QVERIFY(m_program->waitForStarted(10000));
+    m_program = std::make_unique<ProgramProcess>(
+        QStandardPaths::findExecutable(QStringLiteral("unshare")),
+        QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                    QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" && shift && exec \"$@\""),
+                    QStringLiteral("sh"), folder, kProgram, QStringLiteral("--port"), m_line.slavePath(),
+                    QStringLiteral("--journal"), folder + QStringLiteral("/results-journal.sqlite"),
+                    QStringLiteral("--log-file"), log});
+    QVERIFY(m_program->waitForStarted());
     QVERIFY(waitUntilConnected());
     const qint64 pid = m_program->processId();
     const QString withFolder = QStringLiteral("J='%1'; ").arg(folder);
@@ -484,24 +452,23 @@ void TestJournalProgram::waitingHeatInAJournalOnAReadOnlyFilesystemIsStoredOnce(
     QVERIFY(waitUntilConnected());
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER NOK"));
-    QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), SIGKILL), 0);
-    QVERIFY(m_program->waitForFinished(5000));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->sendSignal(SIGKILL));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForFinished(5000));
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
 
     const QString folder = m_dir.filePath(QStringLiteral("read-only"));
     QVERIFY(QDir().mkpath(folder));
     const QString log = m_dir.filePath(QStringLiteral("read-only.log"));
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program->start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
-                     {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                      QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" && cp -a \"$2\"/. \"$1\"/"
-                                     " && mount -o remount,ro \"$1\" && shift 2 && exec \"$@\""),
-                      QStringLiteral("sh"), folder, earlier, kProgram, QStringLiteral("--port"), m_line.slavePath(),
-                      QStringLiteral("--journal"), folder + QStringLiteral("/results-journal.sqlite"),
-                      QStringLiteral("--log-file"), log});
-    QVERIFY(m_program->waitForStarted(10000));
+    m_program = std::make_unique<ProgramProcess>(
+        QStandardPaths::findExecutable(QStringLiteral("unshare")),
+        QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                    QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" && cp -a \"$2\"/. \"$1\"/"
+                                   " && mount -o remount,ro \"$1\" && shift 2 && exec \"$@\""),
+                    QStringLiteral("sh"), folder, earlier, kProgram, QStringLiteral("--port"), m_line.slavePath(),
+                    QStringLiteral("--journal"), folder + QStringLiteral("/results-journal.sqlite"),
+                    QStringLiteral("--log-file"), log});
+    QVERIFY(m_program->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("cannot be written"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 40000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 5000);
@@ -572,15 +539,15 @@ void TestJournalProgram::secondProgramOnTheSameJournalRefusesWhileTheFirstRuns()
     QVERIFY(answersOn(m_line, *m_program));
     const qint64 firstPid = m_program->processId();
 
-    const Ended ended = runSecond(QStringList{QStringLiteral("--journal"), journal} + secondOptions);
-    QVERIFY2(ended.ended, "the second program did not end");
-    QCOMPARE(ended.exitCode, 3);
+    ProgramProcess second(kProgram, onTheSecondLine(QStringList{QStringLiteral("--journal"), journal} + secondOptions));
+    VERIFY_SHOWING_ERRORS(second, second.waitForFinished(30000));
+    VERIFY_SHOWING_ERRORS(second, second.exitCode() == 3);
     const QString inUse = QStringLiteral("results journal %1 is in use by process %2 (host %3)")
                               .arg(journal, QString::number(firstPid), QSysInfo::machineHostName());
-    QVERIFY2(ended.errors.contains(inUse), qPrintable(ended.errors));
+    VERIFY_SHOWING_ERRORS(second, QString::fromLocal8Bit(second.errors()).contains(inUse));
 
     // The first works on, its lock untouched.
-    QCOMPARE(m_program->state(), QProcess::Running);
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->isRunning());
     QCOMPARE(pidInLockFile(journal + QStringLiteral(".lock")), firstPid);
     QCOMPARE(ask(m_line, packet("WHM")), QByteArray("WHR Velmora - Hytek"));
 }
@@ -611,8 +578,8 @@ void TestJournalProgram::lockOfAProgramThatIsGoneIsTakenOver()
         QVERIFY(startProgram(journal));
         QVERIFY(answersOn(m_line, *m_program));
         gonePid = m_program->processId();
-        QCOMPARE(::kill(static_cast<pid_t>(gonePid), SIGKILL), 0);
-        QVERIFY(m_program->waitForFinished(5000));
+        VERIFY_SHOWING_ERRORS(*m_program, m_program->sendSignal(SIGKILL));
+        VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForFinished(5000));
     } else {
         gonePid = idOfAnEndedProcess();
         QVERIFY(gonePid > 0);
@@ -673,13 +640,14 @@ void TestJournalProgram::serviceRefusesAJournalItCannotUseUnlessToldToRunWithout
         QVERIFY(answersOn(m_line, *m_program));
         return;
     }
-    const Ended ended = runSecond(options, environment);
-    QVERIFY2(ended.ended, "the service did not refuse");
-    QCOMPARE(ended.exitCode, 4);
+    ProgramProcess service(kProgram, onTheSecondLine(options), environment);
+    VERIFY_SHOWING_ERRORS(service, service.waitForFinished(30000));
+    VERIFY_SHOWING_ERRORS(service, service.exitCode() == 4);
+    const QString said = QString::fromLocal8Bit(service.errors());
     const QString refusal = QStringLiteral("results journal %1 cannot be used: ").arg(journal);
-    QVERIFY2(ended.errors.contains(refusal), qPrintable(ended.errors));
-    QVERIFY2(ended.errors.contains(why), qPrintable(ended.errors));
-    QVERIFY2(ended.errors.contains(QStringLiteral("--no-journal")), qPrintable(ended.errors));
+    VERIFY_SHOWING_ERRORS(service, said.contains(refusal));
+    VERIFY_SHOWING_ERRORS(service, said.contains(why));
+    VERIFY_SHOWING_ERRORS(service, said.contains(QStringLiteral("--no-journal")));
     QVERIFY(!QFileInfo(journal + QStringLiteral(".lock")).isFile());
 }
 

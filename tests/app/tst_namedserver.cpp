@@ -2,6 +2,7 @@
 // answers (another subnet, a VPN): listed first, connected, its competitions
 // listed; in the window and in the real program.
 
+#include "programprocess.h"
 #include "pseudoterminal.h"
 #include "programentry.h"
 #include "stoppedprocesses.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -100,13 +100,11 @@ void TestNamedServer::programOnTheCommandLineServesTheTimingSystem()
 {
     PseudoTerminal line;
     QVERIFY(line.isValid());
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(kProgram, {QStringLiteral("--port"), line.slavePath(), QStringLiteral("--server"),
-                             QStringLiteral("127.0.0.1:%1").arg(QString::number(TestDatabase::port())),
-                             QStringLiteral("--db-user"), QStringLiteral("test"), QStringLiteral("--db-name"),
-                             QStringLiteral("velmora")});
-    QVERIFY(program.waitForStarted(10000));
+    ProgramProcess program(kProgram, {QStringLiteral("--port"), line.slavePath(), QStringLiteral("--server"),
+                                      QStringLiteral("127.0.0.1:%1").arg(QString::number(TestDatabase::port())),
+                                      QStringLiteral("--db-user"), QStringLiteral("test"),
+                                      QStringLiteral("--db-name"), QStringLiteral("velmora")});
+    QVERIFY(program.waitForStarted());
 
     // The schedule of the first competition, once the program has connected.
     QByteArray reply;
@@ -118,8 +116,6 @@ void TestNamedServer::programOnTheCommandLineServesTheTimingSystem()
         QThread::msleep(100);
     }
     QVERIFY2(reply.startsWith("\x01SCR\x02" "5,1,1,5,Heptathlon 100m hurdles heat 1\r\n"), reply.constData());
-    program.kill();
-    program.waitForFinished(5000);
 }
 
 // The real program without a window, its reply deadline from the command
@@ -131,14 +127,12 @@ void TestNamedServer::headlessProgramSendsNoReplyPastItsDeadline()
     constexpr int kDeadlineSeconds = 2;
     PseudoTerminal line;
     QVERIFY(line.isValid());
-    QProcess program;
-    program.start(kProgram, {QStringLiteral("--headless"), QStringLiteral("--competition"), QStringLiteral("1"),
-                             QStringLiteral("--port"), line.slavePath(), QStringLiteral("--server"),
-                             QStringLiteral("127.0.0.1:%1").arg(QString::number(TestDatabase::port())),
-                             QStringLiteral("--reply-deadline"), QString::number(kDeadlineSeconds)});
-    QVERIFY(program.waitForStarted(10000));
-    QByteArray log;
-    const auto readLog = [&program, &log] { return log += program.readAllStandardError(); };
+    ProgramProcess program(kProgram, {QStringLiteral("--headless"), QStringLiteral("--competition"),
+                                      QStringLiteral("1"), QStringLiteral("--port"), line.slavePath(),
+                                      QStringLiteral("--server"),
+                                      QStringLiteral("127.0.0.1:%1").arg(QString::number(TestDatabase::port())),
+                                      QStringLiteral("--reply-deadline"), QString::number(kDeadlineSeconds)});
+    QVERIFY(program.waitForStarted());
 
     // Once connected, the start list of heat 1; the answers of the attempts
     // before are read away.
@@ -164,17 +158,12 @@ void TestNamedServer::headlessProgramSendsNoReplyPastItsDeadline()
     // once the server has gone on and the program has dropped the reply.
     QCOMPARE(line.read(int(qMax<qint64>(kDeadlineSeconds * 1000 + 300 - asked.elapsed(), 0))), QByteArray());
     frozen.resume();
-    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("SLM request"), 20000);
-    QVERIFY2(QRegularExpression(QStringLiteral("SLM request \\d+ ms old, past the reply deadline of %1 ms: "
-                                               "reply not sent")
-                                    .arg(QString::number(kDeadlineSeconds * 1000)))
-                 .match(QString::fromLocal8Bit(readLog()))
-                 .hasMatch(),
-             log.constData());
+    VERIFY_SHOWING_ERRORS(program, program.waitForErrors("SLM request", 20000));
+    const QRegularExpression dropped(
+        QStringLiteral("SLM request \\d+ ms old, past the reply deadline of %1 ms: reply not sent")
+            .arg(QString::number(kDeadlineSeconds * 1000)));
+    VERIFY_SHOWING_ERRORS(program, dropped.match(QString::fromLocal8Bit(program.errors())).hasMatch());
     QCOMPARE(line.read(300), QByteArray());
-
-    program.kill();
-    program.waitForFinished(5000);
 }
 
 QTEST_MAIN(TestNamedServer)

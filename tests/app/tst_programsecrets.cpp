@@ -7,10 +7,10 @@
 // systemd hands a service; and the modes of every file the program makes, in
 // the window and without it.
 
+#include "programprocess.h"
 #include "pseudoterminal.h"
 #include "testdatabase.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 
@@ -118,8 +119,6 @@ private:
     // the journal and log in their default places, in `environment`.
     void start(const QStringList &arguments, const QProcessEnvironment &environment, bool headless = true);
     QProcessEnvironment freshEnvironment(const QString &name) const;
-    // Waits until what the program has said contains `text`.
-    bool waitForOutput(const QByteArray &text, int timeoutMs = 30000);
     void stop();
 
     QTemporaryDir m_dir;
@@ -127,8 +126,7 @@ private:
     int m_tlsPort = 0;
     TestCertificates m_certificates;
     PseudoTerminal m_line;
-    std::unique_ptr<QProcess> m_program;
-    QByteArray m_output;
+    std::unique_ptr<ProgramProcess> m_program;
 };
 
 void TestProgramSecrets::initTestCase()
@@ -157,7 +155,6 @@ void TestProgramSecrets::init()
     QVERIFY(TestDatabase::clear());
     QVERIFY(TestDatabase::exec(QStringLiteral(
         "INSERT INTO competitions (id, name, startdate) VALUES (1, 'Meeting', '2026-06-01')")));
-    m_output.clear();
 }
 
 void TestProgramSecrets::cleanup()
@@ -178,41 +175,23 @@ QProcessEnvironment TestProgramSecrets::freshEnvironment(const QString &name) co
 void TestProgramSecrets::start(const QStringList &arguments, const QProcessEnvironment &environment, bool headless)
 {
     stop();
-    m_output.clear();
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessChannelMode(QProcess::MergedChannels);
-    m_program->setProcessEnvironment(environment);
     QStringList all{QStringLiteral("--port"), m_line.slavePath()};
     if (headless)
         all.append(QStringLiteral("--headless"));
     else
         all << QStringLiteral("-platform") << QStringLiteral("offscreen");
-    m_program->start(kProgram, all + arguments);
-    QVERIFY(m_program->waitForStarted(10000));
+    m_program = std::make_unique<ProgramProcess>(kProgram, all + arguments, environment);
+    QVERIFY(m_program->waitForStarted());
 }
 
-bool TestProgramSecrets::waitForOutput(const QByteArray &text, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!m_output.contains(text) && !deadline.hasExpired()) {
-        if (m_program->state() == QProcess::NotRunning)
-            break;
-        m_program->waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
-        m_output += m_program->readAll();
-    }
-    m_output += m_program->readAll();
-    return m_output.contains(text);
-}
-
+// Asked to end, as systemd stops a service, before the next start; killed
+// when it does not.
 void TestProgramSecrets::stop()
 {
     if (!m_program)
         return;
-    m_program->terminate();
-    if (!m_program->waitForFinished(20000))
-        m_program->kill();
-    m_program->waitForFinished(5000);
-    m_output += m_program->readAll();
+    m_program->sendSignal(SIGTERM);
+    m_program->waitForFinished(20000);
     m_program.reset();
 }
 
@@ -247,13 +226,13 @@ void TestProgramSecrets::passwordSources()
     start(arguments, environment);
 
     if (accepted) {
-        QVERIFY2(waitForOutput(kConnected), m_output.constData());
+        VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForErrors(kConnected));
     } else {
-        QVERIFY2(waitForOutput("refused the connection: the server refused the password of user test"),
-                 m_output.constData());
-        QVERIFY(!m_output.contains(kConnected));
+        const QByteArray refused = "refused the connection: the server refused the password of user test";
+        VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForErrors(refused));
+        VERIFY_SHOWING_ERRORS(*m_program, !m_program->errors().contains(kConnected));
     }
-    QVERIFY2(!m_output.contains("every local user can read it"), m_output.constData());
+    VERIFY_SHOWING_ERRORS(*m_program, !m_program->errors().contains("every local user can read it"));
     QFile::remove(file);
 }
 
@@ -264,9 +243,10 @@ void TestProgramSecrets::passwordOnTheCommandLineIsWarnedAbout()
            serverOf(TestDatabase::port()), QStringLiteral("--db-password"), QStringLiteral("wirf")},
           freshEnvironment(QStringLiteral("warned")));
     // It still works, and says so both on standard error and in the log.
-    QVERIFY2(waitForOutput(kConnected), m_output.constData());
-    QVERIFY2(m_output.contains("--db-password, on the command line, where every local user can read it"),
-             m_output.constData());
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForErrors(kConnected));
+    VERIFY_SHOWING_ERRORS(
+        *m_program,
+        m_program->errors().contains("--db-password, on the command line, where every local user can read it"));
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("every local user can read it"));
@@ -277,9 +257,9 @@ void TestProgramSecrets::unreadablePasswordFileStopsTheStart()
     start({QStringLiteral("--no-journal"), QStringLiteral("--server"), serverOf(TestDatabase::port()),
            QStringLiteral("--db-password-file"), QDir(m_dir.path()).filePath(QStringLiteral("no-such-file"))},
           freshEnvironment(QStringLiteral("unreadable")));
-    QVERIFY(m_program->waitForFinished(20000));
-    QCOMPARE(m_program->exitCode(), 2);
-    QVERIFY(m_program->readAll().contains("cannot read the password file"));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForFinished(20000));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->exitCode() == 2);
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->errors().contains("cannot read the password file"));
 }
 
 void TestProgramSecrets::tlsToANamedServer_data()
@@ -335,9 +315,9 @@ void TestProgramSecrets::tlsToANamedServer()
         environment.insert(QStringLiteral("CONFIGURATION_DIRECTORY"), configuration);
     }
     start(arguments, environment);
-    QVERIFY2(waitForOutput(expected), m_output.constData());
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForErrors(expected));
     if (expected != kConnected)
-        QVERIFY2(!m_output.contains(kConnected), m_output.constData());
+        VERIFY_SHOWING_ERRORS(*m_program, !m_program->errors().contains(kConnected));
 }
 
 // The responder announces the TLS cluster; the program finds it by broadcast
@@ -367,10 +347,10 @@ void TestProgramSecrets::tlsPolicyAppliesToADiscoveredServer()
            QStringLiteral("--db-sslrootcert"),
            rightAuthority ? m_certificates.rightAuthority : m_certificates.wrongAuthority},
           freshEnvironment(QStringLiteral("discovered")));
-    const bool seen = waitForOutput(expected);
+    const bool seen = m_program->waitForErrors(expected);
     responder.terminate();
     responder.waitForFinished(10000);
-    QVERIFY2(seen, m_output.constData());
+    VERIFY_SHOWING_ERRORS(*m_program, seen);
 }
 
 // Without any option the journal, its lock and the remembered choice go to
@@ -389,7 +369,7 @@ void TestProgramSecrets::serviceFoldersFromSystemd()
     start({QStringLiteral("--competition"), QStringLiteral("1"), QStringLiteral("--server"),
            serverOf(TestDatabase::port())},
           environment);
-    QVERIFY2(waitForOutput(kConnected), m_output.constData());
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForErrors(kConnected));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(state + QStringLiteral("/Velmora/velmora-hytek.conf")), 20000);
     QVERIFY(QFileInfo::exists(state + QStringLiteral("/results-journal.sqlite")));
     QVERIFY(QFileInfo::exists(logs + QStringLiteral("/velmora-hytek.log")));
@@ -429,7 +409,7 @@ void TestProgramSecrets::filesArePrivate()
         arguments << QStringLiteral("--competition") << QStringLiteral("1");
     start(arguments, environment, headless);
     ::umask(umaskBefore);
-    QVERIFY2(waitForOutput(kConnected), m_output.constData());
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForErrors(kConnected));
     const QString journal = QStringLiteral("results-journal.sqlite");
     const QString log = QStringLiteral("velmora-hytek.log");
     QStringList expected{journal, log};

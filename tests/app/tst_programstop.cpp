@@ -10,6 +10,7 @@
 
 #include "database/databaseconnection.h"
 #include "meetingfixture.h"
+#include "programprocess.h"
 #include "pseudoterminal.h"
 #include "silenthost.h"
 #include "stoppedprocesses.h"
@@ -17,8 +18,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -29,7 +28,6 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
-#include <sys/types.h>
 
 namespace {
 
@@ -119,60 +117,6 @@ private:
     bool m_held = false;
 };
 
-// The program as its own process, killed if a test ends while it runs. What
-// it says goes to a file, never to a pipe it could fill while the test waits.
-class Program final
-{
-public:
-    Program(const QStringList &arguments, const QString &errorsFile)
-        : m_errorsFile(errorsFile)
-    {
-        m_process.setProgram(kProgram);
-        m_process.setArguments(arguments);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setStandardErrorFile(errorsFile);
-        m_process.start();
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    Program(const Program &) = delete;
-    Program &operator=(const Program &) = delete;
-
-    QProcess &process() { return m_process; }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-
-    // SIGTERM, then the time until the process has ended (-1: it did not
-    // within a minute).
-    qint64 terminate()
-    {
-        QElapsedTimer ending;
-        ending.start();
-        if (::kill(pid_t(m_process.processId()), SIGTERM) != 0 || !m_process.waitForFinished(60000))
-            return -1;
-        return ending.elapsed();
-    }
-    QByteArray errors() const
-    {
-        QFile file(m_errorsFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    // The last lines of standard error, to show when something went wrong.
-    QByteArray lastErrors() const
-    {
-        const QList<QByteArray> lines = errors().split('\n');
-        return lines.mid(qMax<qsizetype>(0, lines.size() - 40)).join('\n');
-    }
-
-private:
-    QProcess m_process;
-    const QString m_errorsFile;
-};
-
 } // namespace
 
 class TestProgramStop final : public QObject
@@ -198,13 +142,13 @@ private:
     };
 
     QStringList arguments(const QString &mode, const QString &server, const QString &journal) const;
-    std::unique_ptr<Program> start(const QString &mode, const QString &server, const QString &journal);
+    std::unique_ptr<ProgramProcess> start(const QString &mode, const QString &server, const QString &journal);
     // Asks for the heat's start list until the program answers it from the
     // database: the competition is chosen and the engine connected.
-    static bool waitUntilConnected(PseudoTerminal &line, Program &program);
+    static bool waitUntilConnected(PseudoTerminal &line, const ProgramProcess &program);
     // Stops the program and checks it ended on its own, normally, with status
     // 0, within boundMs. A macro's worth of checks, so it ends the test.
-    static void expectCleanStop(Program &program, int boundMs);
+    static void expectCleanStop(ProgramProcess &program, int boundMs);
 
     QTemporaryDir m_dir;
     int m_runs = 0;             // each run its own journal
@@ -240,15 +184,13 @@ QStringList TestProgramStop::arguments(const QString &mode, const QString &serve
     return result;
 }
 
-std::unique_ptr<Program> TestProgramStop::start(const QString &mode, const QString &server, const QString &journal)
+std::unique_ptr<ProgramProcess> TestProgramStop::start(const QString &mode, const QString &server,
+                                                       const QString &journal)
 {
-    auto program = std::make_unique<Program>(arguments(mode, server, journal), journal + QStringLiteral(".log"));
-    if (!program->process().waitForStarted(10000))
-        return nullptr;
-    return program;
+    return std::make_unique<ProgramProcess>(kProgram, arguments(mode, server, journal));
 }
 
-bool TestProgramStop::waitUntilConnected(PseudoTerminal &line, Program &program)
+bool TestProgramStop::waitUntilConnected(PseudoTerminal &line, const ProgramProcess &program)
 {
     QDeadlineTimer deadline(30000);
     for (int attempt = 0; !deadline.hasExpired() && program.isRunning(); ++attempt) {
@@ -267,15 +209,18 @@ bool TestProgramStop::waitUntilConnected(PseudoTerminal &line, Program &program)
     return false;
 }
 
-void TestProgramStop::expectCleanStop(Program &program, int boundMs)
+void TestProgramStop::expectCleanStop(ProgramProcess &program, int boundMs)
 {
-    QVERIFY2(program.isRunning(), program.lastErrors().constData());
-    const qint64 tookMs = program.terminate();
+    VERIFY_SHOWING_ERRORS(program, program.isRunning());
+    QElapsedTimer ending;
+    ending.start();
+    VERIFY_SHOWING_ERRORS(program, program.sendSignal(SIGTERM));
+    // A minute: it ends on its own, however long it takes, or not at all.
+    VERIFY_SHOWING_ERRORS(program, program.waitForFinished(60000));
+    const qint64 tookMs = ending.elapsed();
     qInfo("ended %lld ms after SIGTERM", tookMs);
-    QVERIFY2(tookMs >= 0, "still running a minute after SIGTERM");
-    QVERIFY2(program.process().exitStatus() == QProcess::NormalExit, program.lastErrors().constData());
-    QVERIFY2(!program.errors().contains("LeakSanitizer"), program.lastErrors().constData());
-    QVERIFY2(program.process().exitCode() == 0, program.lastErrors().constData());
+    VERIFY_SHOWING_ERRORS(program, !program.errors().contains("LeakSanitizer"));
+    VERIFY_SHOWING_ERRORS(program, program.endedNormally());
     QVERIFY2(tookMs <= boundMs,
              qPrintable(QStringLiteral("%1 ms, more than %2 ms").arg(QString::number(tookMs), QString::number(boundMs))));
 }
@@ -314,18 +259,18 @@ void TestProgramStop::stopsPromptlyAndCleanly()
     QVERIFY(silent.isListening());
     const QString silentServer = QStringLiteral("127.0.0.1:%1").arg(QString::number(silent.port()));
 
-    std::unique_ptr<Program> program;
+    std::unique_ptr<ProgramProcess> program;
     std::unique_ptr<TableLock> lock;
     std::unique_ptr<StoppedProcesses> frozen;   // resumed before the lock goes
     switch (Moment(moment)) {
     case Moment::ListsConnecting:
         program = start(mode, silentServer, journal);
-        QVERIFY(program);
+        QVERIFY(program->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(silent.connectionsTaken() >= 1, 10000);
         break;
     case Moment::ResultsConnecting:
         program = start(mode, silentServer, journal);
-        QVERIFY(program);
+        QVERIFY(program->waitForStarted());
         // The lists give up after the connection time-out; then the engine
         // connects for the first results it has a competition for.
         QTRY_VERIFY_WITH_TIMEOUT(silent.connectionsClosed() >= 1, 15000);
@@ -341,13 +286,13 @@ void TestProgramStop::stopsPromptlyAndCleanly()
         lock = std::make_unique<TableLock>(QStringLiteral("LOCK TABLE competitions IN ACCESS EXCLUSIVE MODE"));
         QVERIFY(lock->isHeld());
         program = start(mode, database, journal);
-        QVERIFY(program);
+        QVERIFY(program->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!backendsWaitingOnALock().isEmpty(), 15000);
         break;
     case Moment::ResultsStatementWaits:
     case Moment::ResultsStatementHangs:
         program = start(mode, database, journal);
-        QVERIFY(program);
+        QVERIFY(program->waitForStarted());
         QVERIFY(waitUntilConnected(m_line, *program));
         lock = std::make_unique<TableLock>(QStringLiteral("LOCK TABLE photofinishresults IN ACCESS EXCLUSIVE MODE"));
         QVERIFY(lock->isHeld());
@@ -383,8 +328,8 @@ void TestProgramStop::stopsWhileStoringAndReplayingLoseNoHeat()
     const QString database = QStringLiteral("127.0.0.1:%1").arg(QString::number(TestDatabase::port()));
 
     {
-        std::unique_ptr<Program> storing = start(mode, database, journal);
-        QVERIFY(storing);
+        std::unique_ptr<ProgramProcess> storing = start(mode, database, journal);
+        QVERIFY(storing->waitForStarted());
         QVERIFY(waitUntilConnected(m_line, *storing));
         TableLock held(QStringLiteral("LOCK TABLE photofinishresults IN ACCESS EXCLUSIVE MODE"));
         QVERIFY(held.isHeld());
@@ -401,8 +346,8 @@ void TestProgramStop::stopsWhileStoringAndReplayingLoseNoHeat()
         // before the connection was cut: its server process then still waits
         // on the lock, and must not be taken for the replay's.
         const QStringList leftBehind = backendsWaitingOnALock();
-        std::unique_ptr<Program> replaying = start(mode, database, journal);
-        QVERIFY(replaying);
+        std::unique_ptr<ProgramProcess> replaying = start(mode, database, journal);
+        QVERIFY(replaying->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(anyBesides(backendsWaitingOnALock(), leftBehind), 15000);
         expectCleanStop(*replaying, kStopWhileServerWorksMs);
         if (QTest::currentTestFailed())
@@ -410,8 +355,8 @@ void TestProgramStop::stopsWhileStoringAndReplayingLoseNoHeat()
     }
     QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
 
-    std::unique_ptr<Program> storingLater = start(mode, database, journal);
-    QVERIFY(storingLater);
+    std::unique_ptr<ProgramProcess> storingLater = start(mode, database, journal);
+    QVERIFY(storingLater->waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 10000);
     expectCleanStop(*storingLater, kStopWhileServerWorksMs);

@@ -3,6 +3,7 @@
 
 #include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
+#include "programprocess.h"
 #include "pseudoterminal.h"
 #include "silenthost.h"
 
@@ -12,14 +13,12 @@
 #include <QUdpSocket>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
-#include <sys/types.h>
 
 namespace {
 
@@ -30,38 +29,12 @@ QByteArray packet(const char *command, const QByteArray &data = {})
     return QByteArray("\x01") + command + '\x02' + data + '\x04';
 }
 
-// The program, killed when the test ends however it ends.
-class RunningProgram final
-{
-public:
-    explicit RunningProgram(const QStringList &arguments,
-                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProgram(kProgram);
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~RunningProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    QProcess &process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
-
 // Sends a request until the program answers: it may still be starting and
 // not yet reading the line. Returns the first reply alone.
-QByteArray firstAnswer(PseudoTerminal &line, QProcess &program, const QByteArray &request)
+QByteArray firstAnswer(PseudoTerminal &line, const ProgramProcess &program, const QByteArray &request)
 {
     for (int attempt = 0; attempt < 40; ++attempt) {
-        if (program.state() == QProcess::NotRunning)
+        if (!program.isRunning())
             return {};
         line.write(request);
         const QByteArray reply = line.read(500, QByteArray("\x04"));
@@ -78,29 +51,6 @@ QByteArray firstAnswer(PseudoTerminal &line, QProcess &program, const QByteArray
         return reply.left(reply.indexOf('\x04') + 1);
     }
     return {};
-}
-
-struct Finished
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Finished runToEnd(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(kProgram, arguments);
-    Finished finished;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return finished;
-    }
-    finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    finished.out = process.readAllStandardOutput();
-    finished.err = process.readAllStandardError();
-    return finished;
 }
 
 } // namespace
@@ -154,24 +104,26 @@ void TestVelmoraHytekProgram::commandLine()
     QFETCH(QByteArray, stderrContains);
 
     // Without a display: these need none.
-    qunsetenv("QT_QPA_PLATFORM");
-    const Finished finished = runToEnd(arguments);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCOMPARE(finished.exitCode, exitCode);
-    QVERIFY2(finished.out.contains(stdoutContains), finished.out.constData());
-    QVERIFY2(finished.err.contains(stderrContains), finished.err.constData());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    ProgramProcess program(kProgram, arguments, environment, ProgramProcess::Output::Read);
+    VERIFY_SHOWING_ERRORS(program, program.waitForFinished(20000));
+    const QByteArray out = program.readOutput();
+    VERIFY_SHOWING_ERRORS(program, program.exitCode() == exitCode);
+    QVERIFY2(out.contains(stdoutContains), out.constData());
+    VERIFY_SHOWING_ERRORS(program, program.errors().contains(stderrContains));
     if (exitCode != 0)
-        QVERIFY(finished.out.isEmpty());
+        QVERIFY(out.isEmpty());
 }
 
 void TestVelmoraHytekProgram::answersTheTimingSystemOnThePort()
 {
     PseudoTerminal line;
     QVERIFY(line.isValid());
-    RunningProgram program({QStringLiteral("--port"), line.slavePath()});
-    QVERIFY(program.process().waitForStarted(10000));
+    ProgramProcess program(kProgram, {QStringLiteral("--port"), line.slavePath()});
+    QVERIFY(program.waitForStarted());
 
-    QCOMPARE(firstAnswer(line, program.process(), packet("WHM")),
+    QCOMPARE(firstAnswer(line, program, packet("WHM")),
              QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
 
     // Checksum: the sum of every byte from 0x01 up to "CHK=", 0x9DB.
@@ -197,16 +149,16 @@ void TestVelmoraHytekProgram::answersTheTimingSystemOnThePort()
     QByteArray both;
     QTRY_VERIFY_WITH_TIMEOUT((both += line.read(50)).count('\x04') == 2, 5000);
     QCOMPARE(both, QByteArray("\x01WHR\x02Velmora - Hytek\x04\x01WHR\x02Velmora - Hytek\x04"));
-    QCOMPARE(program.process().state(), QProcess::Running);
+    VERIFY_SHOWING_ERRORS(program, program.isRunning());
 }
 
 void TestVelmoraHytekProgram::dropsMalformedPacketsAndKeepsAnswering()
 {
     PseudoTerminal line;
     QVERIFY(line.isValid());
-    RunningProgram program({QStringLiteral("--port"), line.slavePath()});
-    QVERIFY(program.process().waitForStarted(10000));
-    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
+    ProgramProcess program(kProgram, {QStringLiteral("--port"), line.slavePath()});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(!firstAnswer(line, program, packet("WHM")).isEmpty());
 
     // No STX, too short, no start byte, an unknown command, garbage, and a
     // request split over three writes.
@@ -221,7 +173,7 @@ void TestVelmoraHytekProgram::dropsMalformedPacketsAndKeepsAnswering()
     line.write(QByteArray("HM\x02"));
     line.write(QByteArray("\x04"));
     QCOMPARE(line.read(5000, "\x04"), QByteArray("\x01WHR\x02Velmora - Hytek\x04"));
-    QCOMPARE(program.process().state(), QProcess::Running);
+    VERIFY_SHOWING_ERRORS(program, program.isRunning());
 }
 
 void TestVelmoraHytekProgram::writesAPictureOfItsWindow()
@@ -229,9 +181,9 @@ void TestVelmoraHytekProgram::writesAPictureOfItsWindow()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString picture = directory.filePath(QStringLiteral("window.png"));
-    RunningProgram program({QStringLiteral("--port"), QStringLiteral("/nonexistent"),
-                            QStringLiteral("--screenshot"), picture});
-    QVERIFY(program.process().waitForStarted(10000));
+    ProgramProcess program(kProgram, {QStringLiteral("--port"), QStringLiteral("/nonexistent"),
+                                      QStringLiteral("--screenshot"), picture});
+    QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).size() > 0, 10000);
     const QImage image(picture);
     QCOMPARE(image.size(), QSize(503, 314));
@@ -262,9 +214,9 @@ void TestVelmoraHytekProgram::logFileKeepsWarningsWithDebugOff()
     QStringList arguments{QStringLiteral("--port"), line.slavePath()};
     if (givenPlace)
         arguments << QStringLiteral("--log-file") << logFile;
-    RunningProgram program(arguments, environment);
-    QVERIFY(program.process().waitForStarted(10000));
-    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
+    ProgramProcess program(kProgram, arguments, environment);
+    QVERIFY(program.waitForStarted());
+    QVERIFY(!firstAnswer(line, program, packet("WHM")).isEmpty());
     // Results while no server (so no competition) is chosen.
     line.write(packet("REM", "1,1,2,0,0,-0.3M/S,0\r1,0,13,van den Berg,Thijs,AV Velmora,0,10.61"));
     // The protocol's warning and the activity line come from two threads, the
@@ -298,14 +250,13 @@ void TestVelmoraHytekProgram::endsNormallyOnTerminationSignals()
     QFETCH(int, signalNumber);
     PseudoTerminal line;
     QVERIFY(line.isValid());
-    RunningProgram program({QStringLiteral("--port"), line.slavePath()});
-    QVERIFY(program.process().waitForStarted(10000));
-    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
+    ProgramProcess program(kProgram, {QStringLiteral("--port"), line.slavePath()});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(!firstAnswer(line, program, packet("WHM")).isEmpty());
 
-    QCOMPARE(::kill(pid_t(program.process().processId()), signalNumber), 0);
-    QVERIFY(program.process().waitForFinished(10000));
-    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.process().exitCode(), 0);
+    VERIFY_SHOWING_ERRORS(program, program.sendSignal(signalNumber));
+    VERIFY_SHOWING_ERRORS(program, program.waitForFinished(10000));
+    VERIFY_SHOWING_ERRORS(program, program.endedNormally());
 }
 
 void TestVelmoraHytekProgram::endsPromptlyWhileTheDatabaseNeverAnswers_data()
@@ -334,10 +285,10 @@ void TestVelmoraHytekProgram::endsPromptlyWhileTheDatabaseNeverAnswers()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString logFile = directory.filePath(QStringLiteral("program.log"));
-    RunningProgram program(mode + QStringList{QStringLiteral("--port"), line.slavePath(),
-                                              QStringLiteral("--log-file"), logFile});
-    QVERIFY(program.process().waitForStarted(10000));
-    QVERIFY(!firstAnswer(line, program.process(), packet("WHM")).isEmpty());
+    ProgramProcess program(kProgram, mode + QStringList{QStringLiteral("--port"), line.slavePath(),
+                                                        QStringLiteral("--log-file"), logFile});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(!firstAnswer(line, program, packet("WHM")).isEmpty());
 
     // The server announces itself until the program has connected to it.
     QUdpSocket server;
@@ -364,12 +315,11 @@ void TestVelmoraHytekProgram::endsPromptlyWhileTheDatabaseNeverAnswers()
 
     QElapsedTimer ending;
     ending.start();
-    QCOMPARE(::kill(pid_t(program.process().processId()), SIGTERM), 0);
-    QVERIFY(program.process().waitForFinished(10000));
+    VERIFY_SHOWING_ERRORS(program, program.sendSignal(SIGTERM));
+    VERIFY_SHOWING_ERRORS(program, program.waitForFinished(10000));
     const qint64 tookMs = ending.elapsed();
     qInfo("ended %lld ms after SIGTERM", tookMs);
-    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.process().exitCode(), 0);
+    VERIFY_SHOWING_ERRORS(program, program.endedNormally());
     QVERIFY2(tookMs <= kConnectTimeoutMs + 1000, qPrintable(QString::number(tookMs)));
 }
 

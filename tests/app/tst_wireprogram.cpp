@@ -5,13 +5,13 @@
 // the database does not list, and heats that share their numbers.
 
 #include "database/rememberedchoice.h"
+#include "programprocess.h"
 #include "pseudoterminal.h"
 #include "testdatabase.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QSqlQuery>
@@ -143,7 +143,7 @@ private:
     QTemporaryDir m_dir;
     PseudoTerminal m_line;
     QString m_home;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<ProgramProcess> m_program;
     QStringList m_arguments;
     int m_run = 0;
 };
@@ -163,6 +163,10 @@ void TestWireProgram::init()
 
 void TestWireProgram::cleanup()
 {
+    // The program of a failed test serves no other; going now, it shows what
+    // it said under the test that failed.
+    if (QTest::currentTestFailed())
+        m_program.reset();
     if (!TestDatabase::scalar(QStringLiteral("SELECT 1")).isValid()) {
         m_program.reset();
         TestDatabase::cluster(QStringLiteral("start"));
@@ -190,21 +194,15 @@ QProcessEnvironment TestWireProgram::environment() const
 
 bool TestWireProgram::start(const QStringList &arguments)
 {
-    if (m_program) {
-        m_program->kill();
-        m_program->waitForFinished(5000);
-    }
+    m_program.reset();
     m_arguments = arguments;
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(environment());
-    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program->start(kProgram, fullArguments(arguments));
-    return m_program->waitForStarted(10000);
+    m_program = std::make_unique<ProgramProcess>(kProgram, fullArguments(arguments), environment());
+    return m_program->waitForStarted();
 }
 
 bool TestWireProgram::serve(const QStringList &arguments)
 {
-    if (m_program && m_program->state() == QProcess::Running && m_arguments == arguments)
+    if (m_program && m_program->isRunning() && m_arguments == arguments)
         return true;
     m_home = m_dir.filePath(QStringLiteral("run-%1").arg(QString::number(++m_run)));
     return start(arguments);
@@ -219,7 +217,7 @@ QByteArray TestWireProgram::ask(const QByteArray &request, int timeoutMs)
 QByteArray TestWireProgram::firstFoundAnswer(const QByteArray &request)
 {
     QDeadlineTimer deadline(30000);
-    for (int attempt = 0; !deadline.hasExpired() && m_program->state() == QProcess::Running; ++attempt) {
+    for (int attempt = 0; !deadline.hasExpired() && m_program->isRunning(); ++attempt) {
         const QByteArray reply = ask(request, 1000);
         const QByteArray data = dataOf(reply);
         if (!data.isEmpty() && data != "NOK") {
@@ -436,15 +434,12 @@ void TestWireProgram::serviceRefusesAChoiceTheDatabaseLacks()
     m_home = m_dir.filePath(QStringLiteral("run-%1").arg(QString::number(++m_run)));
     if (remembered != 0)
         rememberAsAnEarlierVersion(remembered, 0);
-    QProcess program;
-    program.setProcessEnvironment(environment());
-    program.start(kProgram, fullArguments(arguments));
-    QVERIFY2(program.waitForFinished(30000), qPrintable(logSince(0)));
-    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(program.exitCode() == kChoiceNotInDatabaseExitCode, qPrintable(said));
-    QVERIFY2(said.contains(QStringLiteral("velmora-hytek: ") + message + QStringLiteral("; the service ends")),
-             qPrintable(said));
+    ProgramProcess program(kProgram, fullArguments(arguments), environment());
+    VERIFY_SHOWING_ERRORS(program, program.waitForFinished(30000));
+    VERIFY_SHOWING_ERRORS(program, program.exitCode() == kChoiceNotInDatabaseExitCode);
+    const QString said = QString::fromLocal8Bit(program.errors());
+    const QString refusal = QStringLiteral("velmora-hytek: ") + message + QStringLiteral("; the service ends");
+    VERIFY_SHOWING_ERRORS(program, said.contains(refusal));
     QVERIFY2(logSince(0).contains(QStringLiteral(" velmora.bridge: ") + message), qPrintable(logSince(0)));
 }
 
@@ -468,17 +463,17 @@ void TestWireProgram::serviceWaitsWhileTheDatabaseCannotBeReached()
     m_home = m_dir.filePath(QStringLiteral("run-%1").arg(QString::number(++m_run)));
     QVERIFY(start({QStringLiteral("--headless"), QStringLiteral("--competition"), competition}));
     QTRY_VERIFY_WITH_TIMEOUT(logSince(0).contains(QStringLiteral("the database cannot be reached")), 20000);
-    QCOMPARE(m_program->state(), QProcess::Running);
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->isRunning());
 
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     if (listed) {
         const QByteArray reply = firstFoundAnswer(packet("SLM", "3,1,2,7,"));
         QVERIFY2(reply.contains("4,123,Smith Jr. John,1990,Club Prague"), reply.constData());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        VERIFY_SHOWING_ERRORS(*m_program, m_program->isRunning());
         return;
     }
-    QVERIFY(m_program->waitForFinished(60000));
-    QCOMPARE(m_program->exitCode(), kChoiceNotInDatabaseExitCode);
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForFinished(60000));
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->exitCode() == kChoiceNotInDatabaseExitCode);
     QVERIFY2(logSince(0).contains(QStringLiteral("competition 99 (--competition) is not in the database's list")),
              qPrintable(logSince(0)));
 }
