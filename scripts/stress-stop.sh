@@ -5,10 +5,11 @@
 # beside them, and counts the runs in which a stop ended with a signal
 # instead of status 0, and the runs that failed otherwise. A stop that ends
 # abnormally is rare and depends on timing: this is how to look for one by
-# hand. It is not part of scripts/test.sh.
+# hand. It is not part of scripts/test.sh. The log of every failed run is
+# kept, with the whole standard error of each program it ran.
 #   scripts/stress-stop.sh [N]
-# Uses the plain build (build/, or VELMORA_BUILD_DIR), made if missing. The
-# log of every failed run is kept in the folder named at the end.
+# Uses the plain build (build/, or VELMORA_BUILD_DIR), made if missing; the
+# logs go to the folder named at the end.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -41,13 +42,15 @@ QT_QPA_PLATFORM=offscreen "$root/scripts/with-private-net.sh" "$root/scripts/wit
       if "$root/scripts/with-fresh-home.sh" "$suite" >"$log" 2>&1; then
         rm -f "$log"
         status="passed"
-      elif grep -q "velmora-hytek: fatal signal\|NormalExit. returned FALSE" "$log"; then
+      elif grep -q "velmora-hytek: fatal signal\|died of signal" "$log"; then
         signalled=$((signalled + 1))
         status="a stop ended with a signal"
       else
         failed=$((failed + 1))
         status="failed otherwise"
       fi
+      # What the programs of a failed run said, whole.
+      [ "$status" = passed ] || cp -r "$suite.stderr" "$logs/run-$run.stderr" 2>/dev/null || true
       echo "stress-stop: run $run of $runs: $status"
     done
     echo "stress-stop: $signalled of $runs runs had a stop that ended with a signal, $failed failed otherwise"
