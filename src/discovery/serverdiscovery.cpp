@@ -5,6 +5,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QUdpSocket>
 
@@ -48,6 +49,10 @@ void ServerDiscovery::checkPulseRelay()
 void ServerDiscovery::openSocket()
 {
     m_socket = new QUdpSocket(this);
+    // A broadcast on the local networks never goes through a proxy; without
+    // this every start asks the system's proxy settings (libproxy, on a
+    // thread of its own) about it.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     // Dual stack where the system has IPv6, IPv4 alone where it has not.
     const bool bound = m_socket->bind(QHostAddress::Any, m_answerPort, QUdpSocket::ShareAddress)
         || m_socket->bind(QHostAddress::AnyIPv4, m_answerPort, QUdpSocket::ShareAddress);

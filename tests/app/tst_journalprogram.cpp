@@ -62,6 +62,33 @@ QByteArray resultsOfEight()
     return data;
 }
 
+// The same eight runners from FinishLynx, each in the lane of its number.
+QByteArray resultsOfEightWithLanes()
+{
+    QByteArray data = "3,1,2,x,+0.8,x,x\r";
+    for (int i = 1; i <= 8; ++i)
+        data += QStringLiteral("%1,%2,%1,Runner,Test,Team,10.0%1\r").arg(QString::number(i), QString::number(300 + i)).toLatin1();
+    return data;
+}
+
+// A results function as a competition database's own may be: it marks the
+// participation it stores a result for, and refuses bibs from refusedBib on.
+QString resultsFunctionMarkingTheParticipation(int refusedBib)
+{
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION photofinishresult(p_participation integer, p_time numeric,"
+               " p_wind numeric, p_system varchar, p_attempt smallint, p_timingkind varchar, p_flags integer)"
+               " RETURNS integer LANGUAGE plpgsql AS $f$ DECLARE new_id integer; BEGIN"
+               " UPDATE participations SET initialorder = initialorder WHERE id = p_participation;"
+               " IF EXISTS (SELECT 1 FROM _participants WHERE participations_id = p_participation"
+               " AND CAST(trim(competitors_bib) AS integer) >= %1) THEN"
+               " RAISE EXCEPTION 'bib is disqualified'; END IF;"
+               " INSERT INTO photofinishresults (participation, time, wind, system, attempt, timingkind, flags)"
+               " VALUES (p_participation, p_time, p_wind, p_system, p_attempt, p_timingkind, p_flags)"
+               " RETURNING id INTO new_id; RETURN new_id; END $f$;")
+        .arg(QString::number(refusedBib));
+}
+
 int count(const QString &table)
 {
     return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
@@ -138,6 +165,8 @@ private Q_SLOTS:
     void lockOfAProgramThatIsGoneIsTakenOver();
     void serviceRefusesAJournalItCannotUseUnlessToldToRunWithout_data();
     void serviceRefusesAJournalItCannotUseUnlessToldToRunWithout();
+    void resultsFunctionThatMarksTheParticipation_data();
+    void resultsFunctionThatMarksTheParticipation();
 
 private:
     bool startProgram(const QString &journal);
@@ -153,6 +182,7 @@ private:
     PseudoTerminal m_line;
     PseudoTerminal m_secondLine; // for a second program beside the first
     std::unique_ptr<ProgramProcess> m_program;
+    int m_competition = 0;
 };
 
 void TestJournalProgram::initTestCase()
@@ -171,6 +201,7 @@ void TestJournalProgram::init()
     const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Indoor meeting"));
     QVERIFY(meeting.competition != 0);
     meeting.addEightRunners();
+    m_competition = meeting.competition;
 }
 
 void TestJournalProgram::cleanup()
@@ -649,6 +680,58 @@ void TestJournalProgram::serviceRefusesAJournalItCannotUseUnlessToldToRunWithout
     VERIFY_SHOWING_ERRORS(service, said.contains(why));
     VERIFY_SHOWING_ERRORS(service, said.contains(QStringLiteral("--no-journal")));
     QVERIFY(!QFileInfo(journal + QStringLiteral(".lock")).isFile());
+}
+
+// A results function that also updates the participation it stores for: the
+// lanes set after the results see what it did, in the window and in the
+// service; a bib it refuses is named with the database's words.
+void TestJournalProgram::resultsFunctionThatMarksTheParticipation_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<int>("refusedBib");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("said");
+
+    for (const bool headless : {false, true}) {
+        const QByteArray in = headless ? " (headless)" : " (window)";
+        const QStringList mode = headless ? QStringList{QStringLiteral("--headless"), QStringLiteral("--competition")}
+                                          : QStringList();
+        QTest::newRow("every bib taken" + in) << mode << 1000 << 8 << QStringLiteral("Results 3/1/2: 8 stored");
+        QTest::newRow("bib 308 refused" + in) << mode << 308 << 7 << QStringLiteral("Results 3/1/2: 7 stored, 1 refused");
+    }
+}
+
+void TestJournalProgram::resultsFunctionThatMarksTheParticipation()
+{
+    QFETCH(QStringList, mode);
+    QFETCH(int, refusedBib);
+    QFETCH(int, stored);
+    QFETCH(QString, said);
+
+    const QString standIn =
+        TestDatabase::scalar(QStringLiteral("SELECT pg_get_functiondef('photofinishresult'::regproc)")).toString();
+    QVERIFY(!standIn.isEmpty());
+    const auto putBack = qScopeGuard([&standIn] { TestDatabase::execAsSuperuser(standIn); });
+    QVERIFY(TestDatabase::execAsSuperuser(resultsFunctionMarkingTheParticipation(refusedBib)));
+    if (!mode.isEmpty())
+        mode << QString::number(m_competition);
+    QVERIFY(startProgram(QStringList{QStringLiteral("--journal"),
+                                     m_dir.filePath(QStringLiteral("marks-%1/results-journal.sqlite")
+                                                        .arg(QString::fromLatin1(QTest::currentDataTag())))}
+                         + mode));
+    QVERIFY(waitUntilConnected());
+
+    QCOMPARE(ask(m_line, packet("RFL", resultsOfEightWithLanes())), QByteArray("ROK "));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), stored, 10000);
+    QCOMPARE(TestDatabase::scalar(QStringLiteral(
+                 "SELECT count(*) FROM participations JOIN _participants ON participations_id = participations.id"
+                 " WHERE laneorder = CAST(competitors_bib AS integer) - 300 AND initialorder = laneorder")).toInt(),
+             stored);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+    VERIFY_SHOWING_ERRORS(*m_program, m_program->waitForErrors(said.toUtf8()));
+    if (stored < 8)
+        VERIFY_SHOWING_ERRORS(*m_program, m_program->errors().contains(
+                                              "bib 308 refused by the database, not stored: bib is disqualified"));
 }
 
 QTEST_GUILESS_MAIN(TestJournalProgram)
