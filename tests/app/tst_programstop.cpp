@@ -74,6 +74,19 @@ QStringList backendsWaitingOnALock()
         "AND pid <> pg_backend_pid()"));
 }
 
+// The process has its own handler for SIGTERM (the caught signals in /proc).
+bool catchesSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(QString::number(pid)));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
 bool anyBesides(const QStringList &found, const QStringList &excluded)
 {
     return std::any_of(found.cbegin(), found.cend(), [&](const QString &item) { return !excluded.contains(item); });
@@ -134,6 +147,7 @@ private Q_SLOTS:
 
 private:
     enum class Moment {
+        StartingUp,              // just started: the line, the workers and the first connections on their way
         ListsConnecting,         // the lists' worker connects to a server that never answers
         ResultsConnecting,       // the engine connects to it for results
         ListsStatementWaits,     // the competitions are read from a locked table
@@ -233,6 +247,7 @@ void TestProgramStop::stopsPromptlyAndCleanly_data()
 
     for (const QString &mode : {QStringLiteral("window"), QStringLiteral("headless")}) {
         const QByteArray in = " (" + mode.toLatin1() + ")";
+        QTest::newRow("as soon as it has started" + in) << mode << int(Moment::StartingUp) << kStopWhileConnectingMs;
         QTest::newRow("while the lists connect to a server that never answers" + in)
             << mode << int(Moment::ListsConnecting) << kStopWhileConnectingMs;
         QTest::newRow("while the lists wait on a locked table" + in)
@@ -263,6 +278,12 @@ void TestProgramStop::stopsPromptlyAndCleanly()
     std::unique_ptr<TableLock> lock;
     std::unique_ptr<StoppedProcesses> frozen;   // resumed before the lock goes
     switch (Moment(moment)) {
+    case Moment::StartingUp:
+        program = start(mode, database, journal);
+        QVERIFY(program->waitForStarted());
+        // From the moment it takes SIGTERM over, before the rest of its start.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSigterm(program->processId()), 10000);
+        break;
     case Moment::ListsConnecting:
         program = start(mode, silentServer, journal);
         QVERIFY(program->waitForStarted());
