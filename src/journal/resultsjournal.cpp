@@ -3,6 +3,7 @@
 #include "logging.h"
 #include "platform/files.h"
 #include "programfolders.h"
+#include "writeaheadlog.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
@@ -246,6 +248,11 @@ bool ResultsJournal::open()
         m_reportedUnusable = true;
         return false;
     }
+    if (!m_checkedLog) {
+        // Only a log left by an earlier run: from now on the log is ours.
+        m_checkedLog = true;
+        keepDamagedLogAside();
+    }
     const FileCheck check = openFile(m_filePath, m_connectionName, m_db);
     if (check == FileCheck::Ok) {
         m_fileOpen = true;
@@ -262,6 +269,7 @@ bool ResultsJournal::open()
             reportUnwritable();
         loadPending();
         pruneBefore(QDateTime::currentDateTimeUtc().addDays(-kKeepDays));
+        checkpointSoon();
         return true;
     }
     closeFile();
@@ -277,6 +285,7 @@ bool ResultsJournal::open()
                 if (JournalEntry *entry = find(id); entry && writeEntry(*entry))
                     markUnsaved(id, false);
             }
+            checkpointSoon();
             return true;
         }
         closeFile();
@@ -475,11 +484,37 @@ void ResultsJournal::recoverFromDamagedFile()
     Q_EMIT problem(text);
 }
 
+// SQLite drops a write-ahead log it cannot read back, and with it whatever
+// was not checkpointed into the file yet, without a word. Both files are
+// copied aside as they are before SQLite opens them, and the operator told.
+void ResultsJournal::keepDamagedLogAside()
+{
+    if (!WriteAheadLog::dropsCommittedFrames(m_filePath))
+        return;
+    const QString aside = asideName(QStringLiteral("damaged-log"));
+    const QString log = QStringLiteral("-wal");
+    const bool kept = QFile::copy(m_filePath, aside) && QFile::copy(m_filePath + log, aside + log);
+    const QString text = kept
+        ? tr("Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
+             "it; both files are kept as they were, as %2 and %2-wal")
+              .arg(m_filePath, aside)
+        : tr("Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
+             "it; the damaged files could not be copied aside")
+              .arg(m_filePath);
+    qCWarning(lcJournal).noquote() << text;
+    Q_EMIT problem(text);
+}
+
+// A name beside the journal's, for a file of it that is kept aside.
+QString ResultsJournal::asideName(const QString &suffix) const
+{
+    return QStringLiteral("%1.%2-%3")
+        .arg(m_filePath, suffix, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+}
+
 bool ResultsJournal::moveAside(const QString &suffix)
 {
-    const QString aside = QStringLiteral("%1.%2-%3")
-                              .arg(m_filePath, suffix,
-                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+    const QString aside = asideName(suffix);
     if (!QFile::rename(m_filePath, aside))
         return false;
     // The log files belong to the file moved aside; a new file must not pick them up.
@@ -649,6 +684,7 @@ void ResultsJournal::save(const JournalEntry &entry)
 void ResultsJournal::retrySaving()
 {
     if (!m_unsaved.isEmpty() && ensureFile()) {
+        bool wrote = false;
         // In arrival order, so the file keeps the order entries are replayed in.
         QList<qint64> unsaved = m_unsaved;
         std::sort(unsaved.begin(), unsaved.end());
@@ -665,7 +701,10 @@ void ResultsJournal::retrySaving()
                 break;
             }
             markUnsaved(id, false);
+            wrote = true;
         }
+        if (wrote && m_fileOpen)
+            checkpointSoon();
     }
     if (!m_unsaved.isEmpty() && m_publishedHeldInMemory == 0) {
         qCWarning(lcJournal).noquote() << "results journal" << m_filePath
@@ -673,6 +712,30 @@ void ResultsJournal::retrySaving()
     }
     forgetSettled();
     publishHeldInMemory();
+}
+
+// What was just written goes from the write-ahead log into the file itself
+// and the log is emptied: SQLite drops a log it cannot read back (a damaged
+// block, a copy of the file without it), and with it all that only it held.
+// Once the thread is free again: not in the way of the answer to the timing
+// system, and once for all the writes of one message.
+void ResultsJournal::checkpointSoon()
+{
+    if (m_checkpointDue)
+        return;
+    m_checkpointDue = true;
+    QTimer::singleShot(0, this, &ResultsJournal::checkpoint);
+}
+
+void ResultsJournal::checkpoint()
+{
+    m_checkpointDue = false;
+    if (!m_fileOpen)
+        return;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next()
+        || query.value(0).toInt() != 0)
+        qCDebug(lcJournal) << "results journal: checkpoint not completed" << query.lastError().text();
 }
 
 void ResultsJournal::forgetSettled()

@@ -84,7 +84,9 @@ struct JournalEntry
 
 // The durable record of every results message, so that results that could
 // not be stored when they arrived are stored later by the bridge itself,
-// exactly once. An SQLite file (write-ahead log, synchronous writes).
+// exactly once. An SQLite file (write-ahead log, synchronous writes, the log
+// checkpointed into the file after every write, so that a damaged log loses
+// nothing).
 //
 // What still has to happen lives in memory and the file mirrors it: when the
 // file cannot be written (disk full, deleted, read-only, damaged) the entries
@@ -93,7 +95,8 @@ struct JournalEntry
 // A file that disappears or is replaced while in use is noticed before the
 // next write and made anew with everything still waiting; a damaged file is
 // moved aside after what can still be read of its waiting entries is carried
-// into the new one.
+// into the new one; a damaged write-ahead log, whose transactions SQLite
+// would drop, is copied aside with its file before SQLite opens them.
 //
 // The file is opened on first use, on the thread that uses the journal; it is
 // used from that thread only.
@@ -164,9 +167,13 @@ private:
     };
     ReadBack readWaitingEntries();
     void recoverFromDamagedFile();
+    void keepDamagedLogAside();
     void holdWaitingEntriesOfUnwritableFile();
     void reportUnwritable();
+    QString asideName(const QString &suffix) const;
     bool moveAside(const QString &suffix);
+    void checkpointSoon();
+    void checkpoint();
     void closeFile();
     bool fileStillInPlace() const;
     bool ensureFile();
@@ -183,6 +190,8 @@ private:
     bool m_fileOpen = false;
     bool m_reportedUnusable = false;
     bool m_readUnwritableFile = false; // what waits in a file that cannot be written was read once
+    bool m_checkedLog = false;         // the write-ahead log an earlier run left was looked at
+    bool m_checkpointDue = false;
     QByteArray m_fileIdentity;     // device and inode of the open file
     QByteArray m_rowsIdentity;     // the file m_rowOf's rows are in
     qint64 m_lastId = 0;

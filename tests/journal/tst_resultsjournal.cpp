@@ -11,7 +11,8 @@
 
 // The journal file as the bridge leaves it between runs: what survives a
 // new start, what a re-sent heat replaces, what is pruned, and a file that is
-// damaged, deleted or cannot be written.
+// damaged, deleted or cannot be written, and a damaged write-ahead log after
+// a crash.
 class TestResultsJournal final : public QObject
 {
     Q_OBJECT
@@ -26,11 +27,15 @@ private Q_SLOTS:
     void fileThatIsNoDatabaseIsMovedAsideAndTheOperatorTold();
     void waitingEntriesOfADamagedFileAreCarriedIntoTheNewOne();
     void fileDeletedWhileInUseIsMadeAnewWithWhatWaits();
+    void damagedWriteAheadLogAfterACrash_data();
+    void damagedWriteAheadLogAfterACrash();
     void unwritableFolderHoldsEntriesInMemoryUntilItIsBack();
 
 private:
     QString path() const { return m_dir.filePath(QStringLiteral("journal/results.sqlite")); }
     static JournalEntry entryOf(int competition, quint32 heat, const QString &data, int lines);
+    // Records heats 1..count, each waiting; "heat N" is their data.
+    static void recordWaiting(ResultsJournal &journal, int count);
 
     QTemporaryDir m_dir;
 };
@@ -53,6 +58,14 @@ JournalEntry TestResultsJournal::entryOf(int competition, quint32 heat, const QS
     entry.heatNumber = heat;
     entry.lines = QList<ResultLineState>(lines, ResultLineState::Waiting);
     return entry;
+}
+
+void TestResultsJournal::recordWaiting(ResultsJournal &journal, int count)
+{
+    for (int heat = 1; heat <= count; ++heat) {
+        JournalEntry entry = entryOf(1, quint32(heat), QStringLiteral("heat %1").arg(heat), 2);
+        journal.record(entry);
+    }
 }
 
 void TestResultsJournal::entryOutlivesTheJournalObject()
@@ -295,6 +308,92 @@ void TestResultsJournal::fileDeletedWhileInUseIsMadeAnewWithWhatWaits()
     const QList<JournalEntry> pending = reopened.pendingEntries();
     QCOMPARE(pending.size(), 2);
     QCOMPARE(pending.first().data, QStringLiteral("before"));
+}
+
+namespace {
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
+void TestResultsJournal::damagedWriteAheadLogAfterACrash_data()
+{
+    QTest::addColumn<bool>("checkpointed"); // the journal got to checkpoint before the crash
+    QTest::addColumn<qint64>("damageAt");   // where garbage goes into the log; -1: nowhere
+    QTest::addColumn<bool>("keptAside");    // the files copied aside and the operator told
+    QTest::addColumn<int>("waiting");       // heats waiting after the start
+
+    // The log's header is 32 bytes, each frame's 24, then its page.
+    QTest::newRow("checkpointed, the log's header damaged: nothing lost") << true << qint64(0) << false << 3;
+    QTest::newRow("not checkpointed, log intact: replayed") << false << qint64(-1) << false << 3;
+    QTest::newRow("not checkpointed, the log's header damaged: kept aside and said")
+        << false << qint64(0) << true << 0;
+    QTest::newRow("not checkpointed, the log's first page damaged: kept aside and said")
+        << false << qint64(32 + 24 + 100) << true << 0;
+}
+
+// The process dies (the files as it left them are copied while the journal
+// is open) and the log is damaged before the next start. What was
+// checkpointed survives in the file itself; a log that SQLite would drop
+// with transactions in it is kept aside with its file, and the operator told.
+void TestResultsJournal::damagedWriteAheadLogAfterACrash()
+{
+    QFETCH(bool, checkpointed);
+    QFETCH(qint64, damageAt);
+    QFETCH(bool, keptAside);
+    QFETCH(int, waiting);
+    const QString crashed = m_dir.filePath(QStringLiteral("crashed/results.sqlite"));
+    QVERIFY(QDir().mkpath(QFileInfo(crashed).absolutePath()));
+    const QString log = QStringLiteral("-wal");
+    {
+        ResultsJournal journal(path());
+        recordWaiting(journal, 3);
+        if (checkpointed)
+            QTRY_COMPARE(QFileInfo(path() + log).size(), 0);
+        else
+            QVERIFY(QFileInfo(path() + log).size() > 32);
+        QVERIFY(copyFile(path(), crashed));
+        QVERIFY(copyFile(path() + log, crashed + log));
+    }
+    if (damageAt >= 0) {
+        QFile damaged(crashed + log);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(damageAt));
+        damaged.write(QByteArray("garbage!").repeated(4));
+    }
+    const QByteArray fileAsLeft = contentsOf(crashed);
+    const QByteArray logAsLeft = contentsOf(crashed + log);
+
+    if (keptAside)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("write-ahead log is damaged")));
+    ResultsJournal restarted(crashed);
+    QSignalSpy problems(&restarted, &ResultsJournal::problem);
+    QCOMPARE(restarted.pendingEntries().size(), waiting);
+    QCOMPARE(problems.size(), keptAside ? 1 : 0);
+    const QDir folder(QFileInfo(crashed).absolutePath());
+    const QStringList aside = folder.entryList({QStringLiteral("results.sqlite.damaged-log-*")}, QDir::Files);
+    if (!keptAside) {
+        QVERIFY2(aside.isEmpty(), qPrintable(aside.join(QLatin1Char(' '))));
+        return;
+    }
+    QCOMPARE(aside.size(), 2);
+    QVERIFY(problems.first().first().toString().contains(aside.first()));
+    QCOMPARE(contentsOf(folder.filePath(aside.first())), fileAsLeft);
+    QCOMPARE(aside.last(), aside.first() + log);
+    QCOMPARE(contentsOf(folder.filePath(aside.last())), logAsLeft);
+    // And the journal goes on.
+    recordWaiting(restarted, 1);
+    QCOMPARE(restarted.heldInMemoryCount(), 0);
 }
 
 // A folder that cannot be written, whoever runs the test (root too): its
