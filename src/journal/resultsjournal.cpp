@@ -210,6 +210,12 @@ ResultsJournal::ResultsJournal(const QString &filePath, QObject *parent)
     , m_filePath(filePath)
     , m_connectionName(QStringLiteral("results-journal-%1").arg(reinterpret_cast<quintptr>(this), 0, 16))
 {
+    // Heats may wait for hours with nothing arriving: a file that goes away
+    // meanwhile, or one that can be written again, must not wait for the
+    // next write.
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setInterval(kWatchIntervalMs);
+    connect(m_watchTimer, &QTimer::timeout, this, &ResultsJournal::retrySaving);
 }
 
 ResultsJournal::~ResultsJournal()
@@ -226,6 +232,7 @@ bool ResultsJournal::isAvailable()
 {
     if (!m_tried) {
         m_tried = true;
+        m_watchTimer->start();
         open();
     }
     return m_fileOpen && m_unsaved.isEmpty();
@@ -550,11 +557,13 @@ bool ResultsJournal::ensureFile()
     if (m_fileOpen && fileStillInPlace())
         return true;
     if (m_fileOpen) {
-        const QString text = tr("Results journal %1 was removed or replaced while in use: made anew with the %2 "
-                                "heats still waiting")
-                                 .arg(m_filePath, QString::number(std::count_if(
-                                                      m_entries.cbegin(), m_entries.cend(),
-                                                      [](const JournalEntry &e) { return e.isPending(); })));
+        const auto waiting = std::count_if(m_entries.cbegin(), m_entries.cend(),
+                                           [](const JournalEntry &e) { return e.isPending(); });
+        const QString text = waiting == 1
+            ? tr("Results journal %1 was removed or replaced while in use: made anew with the 1 heat still waiting")
+                  .arg(m_filePath)
+            : tr("Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting")
+                  .arg(m_filePath, QString::number(waiting));
         qCWarning(lcJournal).noquote() << text;
         Q_EMIT problem(text);
         closeFile();
@@ -681,9 +690,12 @@ void ResultsJournal::save(const JournalEntry &entry)
     retrySaving();
 }
 
+// Also on the journal's timer: a file removed or replaced is made anew
+// whether anything is to be written or not.
 void ResultsJournal::retrySaving()
 {
-    if (!m_unsaved.isEmpty() && ensureFile()) {
+    const bool fileGone = m_fileOpen && !fileStillInPlace();
+    if ((!m_unsaved.isEmpty() || fileGone) && ensureFile()) {
         bool wrote = false;
         // In arrival order, so the file keeps the order entries are replayed in.
         QList<qint64> unsaved = m_unsaved;

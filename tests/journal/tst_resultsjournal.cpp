@@ -9,10 +9,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdio>
+
 // The journal file as the bridge leaves it between runs: what survives a
 // new start, what a re-sent heat replaces, what is pruned, and a file that is
-// damaged, deleted or cannot be written, and a damaged write-ahead log after
-// a crash.
+// damaged, deleted, replaced or cannot be written, and a damaged write-ahead
+// log after a crash.
 class TestResultsJournal final : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void fileThatIsNoDatabaseIsMovedAsideAndTheOperatorTold();
     void waitingEntriesOfADamagedFileAreCarriedIntoTheNewOne();
     void fileDeletedWhileInUseIsMadeAnewWithWhatWaits();
+    void fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite_data();
+    void fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite();
     void damagedWriteAheadLogAfterACrash_data();
     void damagedWriteAheadLogAfterACrash();
     void unwritableFolderHoldsEntriesInMemoryUntilItIsBack();
@@ -36,6 +40,7 @@ private:
     static JournalEntry entryOf(int competition, quint32 heat, const QString &data, int lines);
     // Records heats 1..count, each waiting; "heat N" is their data.
     static void recordWaiting(ResultsJournal &journal, int count);
+    static QStringList pendingData(ResultsJournal &journal);
 
     QTemporaryDir m_dir;
 };
@@ -66,6 +71,14 @@ void TestResultsJournal::recordWaiting(ResultsJournal &journal, int count)
         JournalEntry entry = entryOf(1, quint32(heat), QStringLiteral("heat %1").arg(heat), 2);
         journal.record(entry);
     }
+}
+
+QStringList TestResultsJournal::pendingData(ResultsJournal &journal)
+{
+    QStringList data;
+    for (const JournalEntry &entry : journal.pendingEntries())
+        data << entry.data;
+    return data;
 }
 
 void TestResultsJournal::entryOutlivesTheJournalObject()
@@ -325,6 +338,78 @@ bool copyFile(const QString &from, const QString &to)
 }
 
 } // namespace
+
+void TestResultsJournal::fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite_data()
+{
+    QTest::addColumn<QStringList>("removed"); // suffixes of the files taken away
+    QTest::addColumn<bool>("replaced");       // another file put in its place
+
+    const QStringList all{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    QTest::newRow("file and its logs deleted") << all << false;
+    QTest::newRow("file deleted, its logs left") << QStringList{QString()} << false;
+    QTest::newRow("file replaced by another") << QStringList{} << true;
+}
+
+// Nothing arrives and nothing is written while the heats wait (the database
+// is away): the journal notices on its own, writes them into a new file and
+// says so, so that a restart finds them.
+void TestResultsJournal::fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(bool, replaced);
+    ResultsJournal journal(path());
+    QSignalSpy problems(&journal, &ResultsJournal::problem);
+    recordWaiting(journal, 3);
+    JournalEntry stored = entryOf(1, 4, QStringLiteral("stored"), 1);
+    journal.record(stored);
+    stored.state = EntryState::Done;
+    journal.save(stored);
+
+    for (const QString &suffix : removed)
+        QFile::remove(path() + suffix);
+    const QByteArray replacement("another file put where the journal was");
+    if (replaced) {
+        QFile other(path() + QStringLiteral(".new"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(replacement);
+        other.close();
+        // As a copy or a restore puts a file in place: a new file renamed over it.
+        const bool renamed = std::rename(QFile::encodeName(other.fileName()).constData(),
+                                         QFile::encodeName(path()).constData())
+            == 0;
+#ifdef Q_OS_WIN
+        if (!renamed)
+            QSKIP("Windows does not replace a file SQLite holds open");
+#endif
+        QVERIFY(renamed);
+    }
+#ifdef Q_OS_WIN
+    if (!replaced && QFileInfo::exists(path()))
+        QSKIP("Windows does not delete a file SQLite holds open");
+#endif
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("removed or replaced while in use: made "
+                                                                         "anew with the 3 heats still waiting")));
+    if (replaced)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved aside as .*\\.replaced-")));
+    QVERIFY(problems.wait(10 * ResultsJournal::kWatchIntervalMs));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY(problems.first().first().toString().contains(QStringLiteral("removed or replaced")));
+    QCOMPARE(journal.heldInMemoryCount(), 0);
+
+    // What a start after a crash finds.
+    const QStringList waiting{QStringLiteral("heat 1"), QStringLiteral("heat 2"), QStringLiteral("heat 3")};
+    ResultsJournal restarted(path());
+    QCOMPARE(pendingData(restarted), waiting);
+    if (replaced) {
+        // The logs at its name went along with it.
+        const QDir folder(QFileInfo(path()).absolutePath());
+        const QStringList aside = folder.entryList({QStringLiteral("results.sqlite.replaced-*")}, QDir::Files)
+                                      .filter(QRegularExpression(QStringLiteral("\\d$")));
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(contentsOf(folder.filePath(aside.first())), replacement);
+    }
+}
 
 void TestResultsJournal::damagedWriteAheadLogAfterACrash_data()
 {
