@@ -245,14 +245,9 @@ bool ResultsJournal::open()
     if (m_filePath.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
-        if (!m_reportedUnusable) {
-            const QString text = tr("Results journal %1 cannot be used: its folder cannot be made; results that "
-                                    "cannot be stored at once are held in memory only")
-                                     .arg(m_filePath);
-            qCWarning(lcJournal).noquote() << text;
-            Q_EMIT problem(text);
-        }
-        m_reportedUnusable = true;
+        reportUnwritable(tr("Results journal %1 cannot be used: its folder cannot be made; results that "
+                            "cannot be stored at once are held in memory only")
+                             .arg(m_filePath));
         return false;
     }
     if (!m_checkedLog) {
@@ -305,16 +300,22 @@ bool ResultsJournal::open()
     return false;
 }
 
-void ResultsJournal::reportUnwritable()
+// Once each time the file stops taking entries, however often it is tried
+// meanwhile. While heats are held in memory their own alarm
+// (heldInMemoryChanged()) tells the operator; a file that fails with nothing
+// held is a problem of its own.
+void ResultsJournal::reportUnwritable(const QString &text)
 {
     if (m_reportedUnusable)
         return;
-    const QString text = tr("Results journal %1 cannot be written: results that cannot be stored at once are "
-                            "held in memory only")
-                             .arg(m_filePath);
-    qCWarning(lcJournal).noquote() << text;
-    Q_EMIT problem(text);
     m_reportedUnusable = true;
+    const QString said = !text.isEmpty()
+        ? text
+        : tr("Results journal %1 cannot be written: results that cannot be stored at once are held in memory only")
+              .arg(m_filePath);
+    qCWarning(lcJournal).noquote() << said;
+    if (m_unsaved.isEmpty())
+        Q_EMIT problem(said);
 }
 
 // Opens and checks a file.
@@ -573,8 +574,8 @@ bool ResultsJournal::ensureFile()
         for (const JournalEntry &entry : std::as_const(m_entries))
             markUnsaved(entry.id, true);
     }
-    if (!m_fileOpen && open())
-        m_reportedUnusable = false;
+    if (!m_fileOpen)
+        open();
     return m_fileOpen;
 }
 
@@ -717,11 +718,11 @@ void ResultsJournal::retrySaving()
         }
         if (wrote && m_fileOpen)
             checkpointSoon();
+        if (wrote && m_unsaved.isEmpty())
+            m_reportedUnusable = false;
     }
-    if (!m_unsaved.isEmpty() && m_publishedHeldInMemory == 0) {
-        qCWarning(lcJournal).noquote() << "results journal" << m_filePath
-                                       << "cannot be written: results are held in memory only until it can";
-    }
+    if (!m_unsaved.isEmpty())
+        reportUnwritable();
     forgetSettled();
     publishHeldInMemory();
 }

@@ -94,12 +94,13 @@ struct JournalEntry
 // file cannot be written (disk full, deleted, read-only, damaged) the entries
 // are held in memory, the bridge goes on storing them, and the journal keeps
 // trying to write them, every few seconds on its own; the operator is told
-// at once (heldInMemoryChanged()). A file that disappears or is replaced
-// while in use is noticed within seconds, whether anything is written or
-// not, and made anew with everything still waiting; a damaged file is moved
-// aside after what can still be read of its waiting entries is carried into
-// the new one; a damaged write-ahead log, whose transactions SQLite would
-// drop, is copied aside with its file before SQLite opens them.
+// once each time the file stops or starts taking them (heldInMemoryChanged(),
+// problem()). A file that disappears or is replaced while in use is noticed
+// within seconds, whether anything is written or not, and made anew with
+// everything still waiting; a damaged file is moved aside after what can
+// still be read of its waiting entries is carried into the new one; a
+// damaged write-ahead log, whose transactions SQLite would drop, is copied
+// aside with its file before SQLite opens them.
 //
 // The file is opened on first use, on the thread that uses the journal; it is
 // used from that thread only, and so is the journal's timer.
@@ -175,7 +176,7 @@ private:
     void recoverFromDamagedFile();
     void keepDamagedLogAside();
     void holdWaitingEntriesOfUnwritableFile();
-    void reportUnwritable();
+    void reportUnwritable(const QString &text = {});
     QString asideName(const QString &suffix) const;
     bool moveAside(const QString &suffix);
     void checkpointSoon();
@@ -194,6 +195,8 @@ private:
     QSqlDatabase m_db;
     bool m_tried = false;
     bool m_fileOpen = false;
+    // Said once each time the file stops taking entries; cleared by the next
+    // write that succeeds.
     bool m_reportedUnusable = false;
     bool m_readUnwritableFile = false; // what waits in a file that cannot be written was read once
     bool m_checkedLog = false;         // the write-ahead log an earlier run left was looked at

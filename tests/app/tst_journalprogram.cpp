@@ -430,7 +430,8 @@ void TestJournalProgram::journalDeletedWhileAHeatWaitsThenProgramEndsStoresItOnc
 void TestJournalProgram::journalDeletedWhileAHeatWaitsThenProgramEndsStoresItOnce()
 {
     QFETCH(int, endWith);
-    const QString folder = m_dir.filePath(QStringLiteral("deleted-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    const QString folder =
+        m_dir.filePath(QStringLiteral("deleted-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     const QString journal = folder + QStringLiteral("/results-journal.sqlite");
     const QString log = folder + QStringLiteral(".log");
     const QStringList arguments{QStringLiteral("--journal"), journal, QStringLiteral("--log-file"), log};
@@ -504,6 +505,10 @@ void TestJournalProgram::journalOnAFilesystemThatFillsUpOrTurnsReadOnly()
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 40000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 5000);
+
+    // Said once, however often the journal tried the file meanwhile.
+    QCOMPARE(fileContents(log).count("cannot be written: results that cannot be stored at once"), 1);
+    QCOMPARE(fileContents(log).count("results journal cannot be written: 1 heat held in memory only"), 1);
 
     // Room again: what it holds goes to the file, and nothing is stored twice.
     QVERIFY(inMountsOf(pid, withFolder + mendIt));

@@ -11,10 +11,16 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
 // The journal file as the bridge leaves it between runs: what survives a
 // new start, what a re-sent heat replaces, what is pruned, and a file that is
-// damaged, deleted, replaced or cannot be written, and a damaged write-ahead
-// log after a crash.
+// damaged, deleted, replaced or cannot be written, a damaged write-ahead log
+// after a crash, and a disk that fills up.
 class TestResultsJournal final : public QObject
 {
     Q_OBJECT
@@ -34,6 +40,7 @@ private Q_SLOTS:
     void damagedWriteAheadLogAfterACrash_data();
     void damagedWriteAheadLogAfterACrash();
     void unwritableFolderHoldsEntriesInMemoryUntilItIsBack();
+    void fullDiskIsSaidOncePerChangeAndWrittenOnceThereIsRoom();
 
 private:
     QString path() const { return m_dir.filePath(QStringLiteral("journal/results.sqlite")); }
@@ -502,7 +509,7 @@ void TestResultsJournal::unwritableFolderHoldsEntriesInMemoryUntilItIsBack()
     blocker.close();
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("removed or replaced while in use")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be (opened|written)")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be (used|written)")));
     stored.state = EntryState::Done;
     journal.save(stored);
     JournalEntry waiting = entryOf(1, 2, QStringLiteral("arrived while the folder is away"), 1);
@@ -522,6 +529,108 @@ void TestResultsJournal::unwritableFolderHoldsEntriesInMemoryUntilItIsBack()
     ResultsJournal reopened(path());
     QCOMPARE(reopened.pendingEntries().size(), 1);
     QCOMPARE(reopened.pendingEntries().first().data, waiting.data);
+}
+
+namespace {
+
+// A filesystem of 1 MiB of the test's own at the folder (a tmpfs in a mount
+// namespace of the test's own, as root), and a file filling it up.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &folder)
+        : m_folder(folder)
+    {
+#ifdef Q_OS_LINUX
+        m_mounted = ::geteuid() == 0 && QDir().mkpath(folder) && ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m") == 0;
+#endif
+    }
+    ~SmallDisk()
+    {
+#ifdef Q_OS_LINUX
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+#endif
+    }
+    Q_DISABLE_COPY_MOVE(SmallDisk)
+
+    bool isMounted() const { return m_mounted; }
+    // True once a write found no room.
+    bool fill()
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, '\0');
+        while (filler.write(block) == block.size()) {
+        }
+        return filler.error() != QFileDevice::NoError;
+    }
+    bool makeRoom() { return QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return m_folder + QStringLiteral("/filler"); }
+
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// The disk fills up while heats arrive and the journal is tried again and
+// again: one warning when it stops taking them, one line when it takes them
+// again, and what waits is written within seconds of the room coming back,
+// with nothing else written in between.
+void TestResultsJournal::fullDiskIsSaidOncePerChangeAndWrittenOnceThereIsRoom()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("small"));
+    SmallDisk disk(folder);
+    if (!disk.isMounted())
+        QSKIP("a filesystem of the test's own needs root on Linux (a tmpfs in a mount namespace)");
+    const QString file = folder + QStringLiteral("/results.sqlite");
+    const QRegularExpression unwritable(QStringLiteral("cannot be written"));
+    QTest::failOnWarning(unwritable);
+    ResultsJournal journal(file);
+    QSignalSpy problems(&journal, &ResultsJournal::problem);
+    QSignalSpy held(&journal, &ResultsJournal::heldInMemoryChanged);
+    const auto alarms = [&held] {
+        int raised = 0;
+        int before = 0;
+        for (const QList<QVariant> &change : std::as_const(held)) {
+            raised += before == 0 && change.first().toInt() > 0 ? 1 : 0;
+            before = change.first().toInt();
+        }
+        return raised;
+    };
+    recordWaiting(journal, 1);
+    QCOMPARE(journal.heldInMemoryCount(), 0);
+
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(disk.fill());
+        QTest::ignoreMessage(QtWarningMsg, unwritable);
+        for (int heat = 1; heat <= 5; ++heat) {
+            JournalEntry entry =
+                entryOf(round + 1, quint32(heat), QStringLiteral("full %1/%2").arg(round).arg(heat), 2);
+            journal.record(entry);
+            entry.state = EntryState::Committing;
+            entry.transactionId = QStringLiteral("7%1").arg(heat);
+            journal.save(entry);
+            journal.retrySaving();
+        }
+        QCOMPARE(journal.heldInMemoryCount(), 5);
+        QCOMPARE(alarms(), round);
+        QCOMPARE(problems.size(), 0); // the held heats' alarm says it
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("written again")));
+        QVERIFY(disk.makeRoom());
+        QTRY_COMPARE_WITH_TIMEOUT(journal.heldInMemoryCount(), 0, 10 * ResultsJournal::kWatchIntervalMs);
+        QCOMPARE(held.last().first().toInt(), 0);
+    }
+
+    ResultsJournal restarted(file);
+    QCOMPARE(restarted.pendingEntries().size(), 11);
 }
 
 QTEST_GUILESS_MAIN(TestResultsJournal)
