@@ -367,9 +367,11 @@ void TestResultsJournal::fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite()
     ResultsJournal journal(path());
     QSignalSpy problems(&journal, &ResultsJournal::problem);
     recordWaiting(journal, 3);
+    // Stored and answered: it absorbs the timing system's identical resend.
     JournalEntry stored = entryOf(1, 4, QStringLiteral("stored"), 1);
     journal.record(stored);
     stored.state = EntryState::Done;
+    stored.absorbsResend = true;
     journal.save(stored);
 
     for (const QString &suffix : removed)
@@ -408,6 +410,9 @@ void TestResultsJournal::fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite()
     const QStringList waiting{QStringLiteral("heat 1"), QStringLiteral("heat 2"), QStringLiteral("heat 3")};
     ResultsJournal restarted(path());
     QCOMPARE(pendingData(restarted), waiting);
+    JournalEntry resent = entryOf(1, 4, QStringLiteral("stored"), 1);
+    restarted.record(resent);
+    QVERIFY(restarted.claimStoredCopy(resent));
     if (replaced) {
         // The logs at its name went along with it.
         const QDir folder(QFileInfo(path()).absolutePath());
