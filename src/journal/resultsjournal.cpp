@@ -3,6 +3,7 @@
 #include "logging.h"
 #include "platform/files.h"
 #include "programfolders.h"
+#include "writeaheadlog.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
@@ -209,6 +211,12 @@ ResultsJournal::ResultsJournal(const QString &filePath, QObject *parent)
     , m_filePath(filePath)
     , m_connectionName(QStringLiteral("results-journal-%1").arg(reinterpret_cast<quintptr>(this), 0, 16))
 {
+    // Heats may wait for hours with nothing arriving: a file that goes away
+    // meanwhile, or one that can be written again, must not wait for the
+    // next write.
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setInterval(kWatchIntervalMs);
+    connect(m_watchTimer, &QTimer::timeout, this, &ResultsJournal::retrySaving);
 }
 
 ResultsJournal::~ResultsJournal()
@@ -225,6 +233,7 @@ bool ResultsJournal::isAvailable()
 {
     if (!m_tried) {
         m_tried = true;
+        m_watchTimer->start();
         open();
     }
     return m_fileOpen && m_unsaved.isEmpty();
@@ -237,15 +246,15 @@ bool ResultsJournal::open()
     if (m_filePath.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
-        if (!m_reportedUnusable) {
-            const QString text = tr("Results journal %1 cannot be used: its folder cannot be made; results that "
-                                    "cannot be stored at once are held in memory only")
-                                     .arg(m_filePath);
-            qCWarning(lcJournal).noquote() << text;
-            Q_EMIT problem(text);
-        }
-        m_reportedUnusable = true;
+        reportUnwritable(tr("Results journal %1 cannot be used: its folder cannot be made; results that "
+                            "cannot be stored at once are held in memory only")
+                             .arg(m_filePath));
         return false;
+    }
+    if (!m_checkedLog) {
+        // Only a log left by an earlier run: from now on the log is ours.
+        m_checkedLog = true;
+        keepDamagedLogAside();
     }
     const FileCheck check = openFile(m_filePath, m_connectionName, m_db);
     if (check == FileCheck::Ok) {
@@ -263,6 +272,7 @@ bool ResultsJournal::open()
             reportUnwritable();
         loadPending();
         pruneBefore(QDateTime::currentDateTimeUtc().addDays(-kKeepDays));
+        checkpointSoon();
         return true;
     }
     closeFile();
@@ -278,6 +288,7 @@ bool ResultsJournal::open()
                 if (JournalEntry *entry = find(id); entry && writeEntry(*entry))
                     markUnsaved(id, false);
             }
+            checkpointSoon();
             return true;
         }
         closeFile();
@@ -290,16 +301,22 @@ bool ResultsJournal::open()
     return false;
 }
 
-void ResultsJournal::reportUnwritable()
+// Once each time the file stops taking entries, however often it is tried
+// meanwhile. While heats are held in memory their own alarm
+// (heldInMemoryChanged()) tells the operator; a file that fails with nothing
+// held is a problem of its own.
+void ResultsJournal::reportUnwritable(const QString &text)
 {
     if (m_reportedUnusable)
         return;
-    const QString text = tr("Results journal %1 cannot be written: results that cannot be stored at once are "
-                            "held in memory only")
-                             .arg(m_filePath);
-    qCWarning(lcJournal).noquote() << text;
-    Q_EMIT problem(text);
     m_reportedUnusable = true;
+    const QString said = !text.isEmpty()
+        ? text
+        : tr("Results journal %1 cannot be written: results that cannot be stored at once are held in memory only")
+              .arg(m_filePath);
+    qCWarning(lcJournal).noquote() << said;
+    if (m_unsaved.isEmpty())
+        Q_EMIT problem(said);
 }
 
 // Opens and checks a file.
@@ -476,11 +493,37 @@ void ResultsJournal::recoverFromDamagedFile()
     Q_EMIT problem(text);
 }
 
+// SQLite drops a write-ahead log it cannot read back, and with it whatever
+// was not checkpointed into the file yet, without a word. Both files are
+// copied aside as they are before SQLite opens them, and the operator told.
+void ResultsJournal::keepDamagedLogAside()
+{
+    if (!WriteAheadLog::dropsCommittedFrames(m_filePath))
+        return;
+    const QString aside = asideName(QStringLiteral("damaged-log"));
+    const QString log = QStringLiteral("-wal");
+    const bool kept = QFile::copy(m_filePath, aside) && QFile::copy(m_filePath + log, aside + log);
+    const QString text = kept
+        ? tr("Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
+             "it; both files are kept as they were, as %2 and %2-wal")
+              .arg(m_filePath, aside)
+        : tr("Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
+             "it; the damaged files could not be copied aside")
+              .arg(m_filePath);
+    qCWarning(lcJournal).noquote() << text;
+    Q_EMIT problem(text);
+}
+
+// A name beside the journal's, for a file of it that is kept aside.
+QString ResultsJournal::asideName(const QString &suffix) const
+{
+    return QStringLiteral("%1.%2-%3")
+        .arg(m_filePath, suffix, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+}
+
 bool ResultsJournal::moveAside(const QString &suffix)
 {
-    const QString aside = QStringLiteral("%1.%2-%3")
-                              .arg(m_filePath, suffix,
-                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+    const QString aside = asideName(suffix);
     if (!QFile::rename(m_filePath, aside))
         return false;
     // The log files belong to the file moved aside; a new file must not pick them up.
@@ -516,11 +559,13 @@ bool ResultsJournal::ensureFile()
     if (m_fileOpen && fileStillInPlace())
         return true;
     if (m_fileOpen) {
-        const QString text = tr("Results journal %1 was removed or replaced while in use: made anew with the %2 "
-                                "heats still waiting")
-                                 .arg(m_filePath, QString::number(std::count_if(
-                                                      m_entries.cbegin(), m_entries.cend(),
-                                                      [](const JournalEntry &e) { return e.isPending(); })));
+        const auto waiting = std::count_if(m_entries.cbegin(), m_entries.cend(),
+                                           [](const JournalEntry &e) { return e.isPending(); });
+        const QString text = waiting == 1
+            ? tr("Results journal %1 was removed or replaced while in use: made anew with the 1 heat still waiting")
+                  .arg(m_filePath)
+            : tr("Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting")
+                  .arg(m_filePath, QString::number(waiting));
         qCWarning(lcJournal).noquote() << text;
         Q_EMIT problem(text);
         closeFile();
@@ -530,8 +575,8 @@ bool ResultsJournal::ensureFile()
         for (const JournalEntry &entry : std::as_const(m_entries))
             markUnsaved(entry.id, true);
     }
-    if (!m_fileOpen && open())
-        m_reportedUnusable = false;
+    if (!m_fileOpen)
+        open();
     return m_fileOpen;
 }
 
@@ -647,9 +692,13 @@ void ResultsJournal::save(const JournalEntry &entry)
     retrySaving();
 }
 
+// Also on the journal's timer: a file removed or replaced is made anew
+// whether anything is to be written or not.
 void ResultsJournal::retrySaving()
 {
-    if (!m_unsaved.isEmpty() && ensureFile()) {
+    const bool fileGone = m_fileOpen && !fileStillInPlace();
+    if ((!m_unsaved.isEmpty() || fileGone) && ensureFile()) {
+        bool wrote = false;
         // In arrival order, so the file keeps the order entries are replayed in.
         QList<qint64> unsaved = m_unsaved;
         std::sort(unsaved.begin(), unsaved.end());
@@ -666,14 +715,41 @@ void ResultsJournal::retrySaving()
                 break;
             }
             markUnsaved(id, false);
+            wrote = true;
         }
+        if (wrote && m_fileOpen)
+            checkpointSoon();
+        if (wrote && m_unsaved.isEmpty())
+            m_reportedUnusable = false;
     }
-    if (!m_unsaved.isEmpty() && m_publishedHeldInMemory == 0) {
-        qCWarning(lcJournal).noquote() << "results journal" << m_filePath
-                                       << "cannot be written: results are held in memory only until it can";
-    }
+    if (!m_unsaved.isEmpty())
+        reportUnwritable();
     forgetSettled();
     publishHeldInMemory();
+}
+
+// What was just written goes from the write-ahead log into the file itself
+// and the log is emptied: SQLite drops a log it cannot read back (a damaged
+// block, a copy of the file without it), and with it all that only it held.
+// Once the thread is free again: not in the way of the answer to the timing
+// system, and once for all the writes of one message.
+void ResultsJournal::checkpointSoon()
+{
+    if (m_checkpointDue)
+        return;
+    m_checkpointDue = true;
+    QTimer::singleShot(0, this, &ResultsJournal::checkpoint);
+}
+
+void ResultsJournal::checkpoint()
+{
+    m_checkpointDue = false;
+    if (!m_fileOpen)
+        return;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next()
+        || query.value(0).toInt() != 0)
+        qCDebug(lcJournal) << "results journal: checkpoint not completed" << query.lastError().text();
 }
 
 void ResultsJournal::forgetSettled()

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QTimer;
+
 // What became of one result line of a results message.
 enum class ResultLineState {
     Waiting,      // nothing of it stored yet
@@ -85,19 +87,24 @@ struct JournalEntry
 
 // The durable record of every results message, so that results that could
 // not be stored when they arrived are stored later by the bridge itself,
-// exactly once. An SQLite file (write-ahead log, synchronous writes).
+// exactly once. An SQLite file (write-ahead log, synchronous writes, the log
+// checkpointed into the file after every write, so that a damaged log loses
+// nothing).
 //
 // What still has to happen lives in memory and the file mirrors it: when the
 // file cannot be written (disk full, deleted, read-only, damaged) the entries
 // are held in memory, the bridge goes on storing them, and the journal keeps
-// trying to write them; the operator is told at once (heldInMemoryChanged()).
-// A file that disappears or is replaced while in use is noticed before the
-// next write and made anew with everything still waiting; a damaged file is
-// moved aside after what can still be read of its waiting entries is carried
-// into the new one.
+// trying to write them, every few seconds on its own; the operator is told
+// once each time the file stops or starts taking them (heldInMemoryChanged(),
+// problem()). A file that disappears or is replaced while in use is noticed
+// within seconds, whether anything is written or not, and made anew with
+// everything still waiting; a damaged file is moved aside after what can
+// still be read of its waiting entries is carried into the new one; a
+// damaged write-ahead log, whose transactions SQLite would drop, is copied
+// aside with its file before SQLite opens them.
 //
 // The file is opened on first use, on the thread that uses the journal; it is
-// used from that thread only.
+// used from that thread only, and so is the journal's timer.
 class ResultsJournal final : public QObject
 {
     Q_OBJECT
@@ -106,6 +113,9 @@ class ResultsJournal final : public QObject
 public:
     // Finished entries are kept in the file as a record for this long.
     static constexpr int kKeepDays = 90;
+    // How often the file is looked at between writes: whether it is still the
+    // one at the path, and whether what is held in memory can be written now.
+    static constexpr int kWatchIntervalMs = 2000;
 
     explicit ResultsJournal(const QString &filePath, QObject *parent = nullptr);
     ~ResultsJournal() override;
@@ -165,9 +175,13 @@ private:
     };
     ReadBack readWaitingEntries();
     void recoverFromDamagedFile();
+    void keepDamagedLogAside();
     void holdWaitingEntriesOfUnwritableFile();
-    void reportUnwritable();
+    void reportUnwritable(const QString &text = {});
+    QString asideName(const QString &suffix) const;
     bool moveAside(const QString &suffix);
+    void checkpointSoon();
+    void checkpoint();
     void closeFile();
     bool fileStillInPlace() const;
     bool ensureFile();
@@ -182,8 +196,12 @@ private:
     QSqlDatabase m_db;
     bool m_tried = false;
     bool m_fileOpen = false;
+    // Said once each time the file stops taking entries; cleared by the next
+    // write that succeeds.
     bool m_reportedUnusable = false;
     bool m_readUnwritableFile = false; // what waits in a file that cannot be written was read once
+    bool m_checkedLog = false;         // the write-ahead log an earlier run left was looked at
+    bool m_checkpointDue = false;
     QByteArray m_fileIdentity;     // device and inode of the open file
     QByteArray m_rowsIdentity;     // the file m_rowOf's rows are in
     qint64 m_lastId = 0;
@@ -194,4 +212,5 @@ private:
     QList<qint64> m_unsaved;
     QHash<qint64, qint64> m_rowOf; // entry id -> row in the open file
     int m_publishedHeldInMemory = 0;
+    QTimer *m_watchTimer = nullptr; // child, started on first use
 };

@@ -1,6 +1,7 @@
 // The real program with its results journal: killed while a heat waits and
-// started again on the same journal, started on a journal file or folder it
-// cannot use, and started a second time on a journal another one holds. The
+// started again on the same journal, its journal deleted while a heat waits
+// and then killed or stopped, started on a journal file or folder it cannot
+// use, and started a second time on a journal another one holds. The
 // database is a real cluster that the discovery responder announces on
 // loopback; the timing system plays on a pseudo-terminal. The tests run as
 // root, so a journal that cannot be written is one with a file or folder in
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void heatWaitingWhenTheProgramIsKilledIsStoredOnceAfterItsRestart();
     void programKilledAtAnyStepOfStoringAHeatStoresItOnce_data();
     void programKilledAtAnyStepOfStoringAHeatStoresItOnce();
+    void journalDeletedWhileAHeatWaitsThenProgramEndsStoresItOnce_data();
+    void journalDeletedWhileAHeatWaitsThenProgramEndsStoresItOnce();
     void journalOnAFilesystemThatFillsUpOrTurnsReadOnly_data();
     void journalOnAFilesystemThatFillsUpOrTurnsReadOnly();
     void waitingHeatInAJournalOnAReadOnlyFilesystemIsStoredOnce();
@@ -414,6 +417,47 @@ QByteArray fileContents(const QString &path)
 
 } // namespace
 
+void TestJournalProgram::journalDeletedWhileAHeatWaitsThenProgramEndsStoresItOnce_data()
+{
+    QTest::addColumn<int>("endWith");
+    QTest::newRow("killed") << int(SIGKILL);
+    QTest::newRow("stopped") << int(SIGTERM);
+}
+
+// The journal is deleted while a heat waits for the server and nothing more
+// arrives; the program makes it anew on its own and says so, so that the heat
+// is stored, once, by the program started after it ended.
+void TestJournalProgram::journalDeletedWhileAHeatWaitsThenProgramEndsStoresItOnce()
+{
+    QFETCH(int, endWith);
+    const QString folder =
+        m_dir.filePath(QStringLiteral("deleted-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    const QString journal = folder + QStringLiteral("/results-journal.sqlite");
+    const QString log = folder + QStringLiteral(".log");
+    const QStringList arguments{QStringLiteral("--journal"), journal, QStringLiteral("--log-file"), log};
+    QVERIFY(startProgram(arguments));
+    QVERIFY(waitUntilConnected());
+    QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
+    QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER NOK"));
+    QCOMPARE(pendingInJournal(journal), 1);
+
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(journal + suffix);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingInJournal(journal), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fileContents(log).contains("removed or replaced while in use: made anew with the 1 heat still waiting"), 5000);
+    QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), endWith), 0);
+    QVERIFY(m_program->waitForFinished(10000));
+    QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
+
+    QVERIFY(startProgram(arguments));
+    QTRY_COMPARE_WITH_TIMEOUT(pendingInJournal(journal), 0, 40000);
+    QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
+    QCOMPARE(count(QStringLiteral("heatlog")), 8);
+    QCOMPARE(count(QStringLiteral("whatishappening")), 1);
+}
+
 void TestJournalProgram::journalOnAFilesystemThatFillsUpOrTurnsReadOnly_data()
 {
     QTest::addColumn<QString>("breakIt");
@@ -460,6 +504,10 @@ void TestJournalProgram::journalOnAFilesystemThatFillsUpOrTurnsReadOnly()
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 40000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 5000);
+
+    // Said once, however often the journal tried the file meanwhile.
+    QCOMPARE(fileContents(log).count("cannot be written: results that cannot be stored at once"), 1);
+    QCOMPARE(fileContents(log).count("results journal cannot be written: 1 heat held in memory only"), 1);
 
     // Room again: what it holds goes to the file, and nothing is stored twice.
     QVERIFY(inMountsOf(pid, withFolder + mendIt));
