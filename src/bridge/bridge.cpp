@@ -54,20 +54,11 @@ namespace {
 
 // The worker is deleted on its own thread once the loop has ended, so its
 // connection is closed by the thread that opened it.
-void moveToOwnThread(QObject *worker, QThread &thread, const QString &name)
+void moveToOwnThread(QObject *worker, WorkerThread &thread, const QString &name)
 {
     thread.setObjectName(name);
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-}
-
-// Waits on one thread: requests still queued fail at once on the abandoned
-// connection or are dropped with its loop; the attempt under way ends within
-// the connection time-out, a statement under way is cancelled.
-void endThread(QThread &thread)
-{
-    thread.quit();
-    thread.wait();
 }
 
 } // namespace
@@ -124,11 +115,14 @@ void Bridge::stopWorkers()
     // thread closes its connection as its worker is deleted there.
     m_engineWorker->abandonDatabase();
     m_catalogWorker->abandonDatabase();
-    // Both at once: the two waits overlap instead of adding up.
+    // Both at once: the two waits overlap instead of adding up. Requests
+    // still queued fail at once on the abandoned connection or are dropped
+    // with the loop; an attempt under way ends within the connection
+    // time-out, a statement under way is cancelled.
     m_engineThread.quit();
     m_catalogThread.quit();
-    endThread(m_engineThread);
-    endThread(m_catalogThread);
+    m_engineThread.end();
+    m_catalogThread.end();
     m_engineWorker = nullptr;
     m_catalogWorker = nullptr;
 }

@@ -5,12 +5,12 @@
 #include "database/databaseconnection.h"
 #include "discovery/serverslistmodel.h"
 #include "requeststamp.h"
+#include "workerthread.h"
 
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 class CatalogWorker;
 class EngineWorker;
@@ -174,8 +174,8 @@ private:
     QString m_lynxFolder;
     QString m_journalPath;
     ActivityFeed m_activity;
-    QThread m_engineThread;
+    WorkerThread m_engineThread;
     EngineWorker *m_engineWorker = nullptr;   // lives and dies on m_engineThread
-    QThread m_catalogThread;
+    WorkerThread m_catalogThread;
     CatalogWorker *m_catalogWorker = nullptr; // lives and dies on m_catalogThread
 };

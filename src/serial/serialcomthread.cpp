@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "platform/lines.h"
+#include "platform/threads.h"
 
 #include <QSerialPort>
 #include <QTimer>
@@ -17,9 +18,11 @@ SerialComThread::SerialComThread(QObject *parent)
 SerialComThread::~SerialComThread()
 {
     // A running thread must not be destroyed: end its loop first. quit() also
-    // covers a loop that has not begun yet, which then returns at once.
+    // covers a loop that has not begun yet, which then returns at once. The
+    // system's thread goes on ending after wait(): waited for to the end.
     quit();
     wait();
+    Threads::waitUntilGone(systemThreadId.load());
     if (port) {
         port->close();
         delete port;
@@ -29,6 +32,7 @@ SerialComThread::~SerialComThread()
 
 void SerialComThread::run()
 {
+    systemThreadId.store(Threads::currentId());
     exec();
 }
 

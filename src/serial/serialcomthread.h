@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 // The serial line to the timing system. The object and its port belong to the
 // thread that creates them (the main thread), so reading, framing and every
 // reply happen there, one packet after the other; the extra thread only runs
@@ -64,4 +66,5 @@ private:
     qint32 lineBaudRate = kDefaultBaudRate;
     // A child, so it moves along should this object move to another thread.
     QTimer *reopenTimer = nullptr;
+    std::atomic<qint64> systemThreadId{0}; // of the idle loop's thread
 };

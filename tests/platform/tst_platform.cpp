@@ -2,6 +2,7 @@
 #include "platform/crashreport.h"
 #include "platform/processlist.h"
 #include "platform/terminationsignals.h"
+#include "platform/threads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -84,6 +88,18 @@ bool requestEnd(int how)
 #endif
 }
 
+// Thread-local data whose destruction, at its thread's very end, takes a while.
+std::atomic<bool> g_slowEndDone{false};
+struct SlowEnd
+{
+    ~SlowEnd()
+    {
+        QThread::msleep(300);
+        g_slowEndDone.store(true);
+    }
+};
+thread_local SlowEnd t_slowEnd;
+
 } // namespace
 
 class TestPlatform : public QObject
@@ -101,6 +117,7 @@ private Q_SLOTS:
     void requestToEndReachesTheEventLoop_data();
     void requestToEndReachesTheEventLoop();
     void crashIsReportedWithItsCallStack();
+    void threadIsWaitedForToItsVeryEnd();
 };
 
 void TestPlatform::executableFileNameFollowsTheSystem()
@@ -257,6 +274,22 @@ void TestPlatform::crashIsReportedWithItsCallStack()
     QVERIFY2(report.contains("writeToForbiddenAddress"), report.constData());
     QVERIFY2(report.contains("main"), report.constData());
 #endif
+}
+
+// QThread::wait() returns before the thread's thread-local data is destroyed
+// (on Linux): whoever takes down what that data may touch waits longer.
+void TestPlatform::threadIsWaitedForToItsVeryEnd()
+{
+    std::atomic<qint64> id{0};
+    std::unique_ptr<QThread> thread(QThread::create([&id] {
+        id.store(Threads::currentId());
+        [[maybe_unused]] SlowEnd *made = &t_slowEnd;
+    }));
+    thread->start();
+    QVERIFY(thread->wait(10000));
+    QVERIFY(id.load() > 0);
+    QVERIFY(Threads::waitUntilGone(id.load(), 10000));
+    QVERIFY(g_slowEndDone.load());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
