@@ -20,7 +20,7 @@ declare -A allowed=(
   [protocol]="database journal"
   [filelink]="protocol database journal"
   [activity]=""
-  [bridge]="serial database protocol filelink discovery activity"
+  [bridge]="platform serial database protocol filelink discovery activity"
 )
 
 # Widget headers: every class header QtWidgets installs, plus its generated forms.
