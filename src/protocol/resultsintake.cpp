@@ -377,6 +377,7 @@ struct HeatWrite
 {
     PreparedCommit prepared;
     QHash<qsizetype, int> participationOf;
+    bool lanesRefused = false; // rolled back for that: to be written again without lanes
 };
 
 ResultLineState stateOnceStored(ResultLineState before, int participationId)
@@ -529,8 +530,9 @@ std::optional<HeatStoreOutcome> writeHeat(StatementRunner &db, int competitionId
     if (!ended && withLanes) {
         const StatementResult lanes = writeLanes(db, lanesToSet(results, states, write));
         if (!lanes.ok && lanes.failure == StatementFailure::Refused) {
+            write.lanesRefused = true;
             write.prepared.lanesRefused = lanes.errorText;
-            ended = HeatStoreOutcome::LanesRefused;
+            ended = HeatStoreOutcome::NotStored;
         } else if (!lanes.ok) {
             ended = HeatStoreOutcome::NotStored;
         }
@@ -548,7 +550,7 @@ HeatStoreAttempt storeHeatResults(StatementRunner &db, int competitionId, const 
 {
     HeatWrite write;
     std::optional<HeatStoreOutcome> ended = writeHeat(db, competitionId, results, states, way, true, write);
-    if (ended == HeatStoreOutcome::LanesRefused) {
+    if (write.lanesRefused) {
         // The results matter more than the lanes: stored again without them.
         const QString lanesRefused = write.prepared.lanesRefused;
         write = HeatWrite();

@@ -319,7 +319,6 @@ HytekEngine::EntryProgress HytekEngine::storeEntry(JournalEntry &entry, const He
         return EntryProgress::Refused;
     }
     case HeatStoreOutcome::NotStored:
-    case HeatStoreOutcome::LanesRefused:
         return EntryProgress::Waiting;
     case HeatStoreOutcome::OutcomeUnknown:
         if (resolveTransaction(entry, onArrival) && entry.state == EntryState::Done)

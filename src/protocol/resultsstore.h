@@ -44,7 +44,6 @@ enum class HeatStoreOutcome {
     NotStored,          // nothing committed: the database could not take it now
     OutcomeUnknown,     // COMMIT was sent but its answer did not come: ask transactionStatus()
     EveryResultRefused, // the database refused every result due; nothing written
-    LanesRefused,       // (within an attempt only) the lanes were refused; the results go in without them
 };
 
 // How the lines go in: all in one statement, or line after line in
