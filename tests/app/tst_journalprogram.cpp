@@ -498,7 +498,9 @@ void TestJournalProgram::journalOnAFilesystemThatFillsUpOrTurnsReadOnly()
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QCOMPARE(ask(m_line, packet("REM", resultsOfEight())), QByteArray("RER NOK"));
     QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("held in memory only"), 10000);
-    QVERIFY(fileContents(log).contains("results journal cannot be written: 1 heat held in memory only"));
+    // Said by the window's thread, which may come to it after the heat is in.
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("results journal cannot be written: 1 heat held in memory only"),
+                             10000);
 
     // Stored from memory once the server is back, once.
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
@@ -551,7 +553,9 @@ void TestJournalProgram::waitingHeatInAJournalOnAReadOnlyFilesystemIsStoredOnce(
     QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("cannot be written"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 40000);
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("whatishappening")), 1, 5000);
-    QVERIFY(fileContents(log).contains("results journal cannot be written: 1 heat held in memory only"));
+    // Said by the window's thread, which may come to it after the heat is in.
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(log).contains("results journal cannot be written: 1 heat held in memory only"),
+                             10000);
 
     // Told NOK before the kill, the timing system's operator sends it again.
     QVERIFY(waitUntilConnected());
