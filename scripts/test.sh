@@ -59,6 +59,14 @@ cmake --build "$build" -j "$build_jobs"
 wait "$image_made" || { cat "$work/container-image.log" >&2; echo "test: no container image, the service test will be skipped" >&2; }
 wait "$templates_made" || { cat "$work/templates.log" >&2; echo "test: making the cluster templates failed" >&2; exit 1; }
 
+# A long log is often seen cut in its middle: what failed, and why, once
+# more at its very end (the failed checks, sanitizer reports, crash reports).
+failure_digest() {
+  echo "test: what failed, from the log above:" >&2
+  grep -E -A3 'FAIL!|ERROR: [A-Za-z]+Sanitizer|runtime error:|^SUMMARY: |fatal signal|\*\*\*(Failed|Exception|Timeout)|Subprocess aborted' "$1" |
+    cut -c1-300 | tail -n 40 >&2 || true
+}
+
 plain_suites() { ctest --test-dir "$build" --output-on-failure -j "$test_jobs" "$@"; }
 
 if [ $# -ne 0 ] || [ -n "${VELMORA_QUICK:-}" ]; then
@@ -77,7 +85,7 @@ configure_sanitize_build "$sanitize_build" || build_status=$?
 plain_status=0
 wait "$plain" || plain_status=$?
 cat "$work/plain.log"
-[ $plain_status -eq 0 ] || { echo "test: the suites failed" >&2; exit $plain_status; }
+[ $plain_status -eq 0 ] || { failure_digest "$work/plain.log"; echo "test: the suites failed" >&2; exit $plain_status; }
 [ $build_status -eq 0 ] || { echo "test: the sanitizer build failed" >&2; exit $build_status; }
 echo "test: the suites that measure times, one at a time"
 ctest --test-dir "$build" --output-on-failure -L timing
@@ -93,10 +101,11 @@ sanitize_status=0
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0 \
-  ctest --test-dir "$sanitize_build" --output-on-failure -j "$test_jobs" --timeout 900 -LE 'timing|script|container' ||
-  sanitize_status=$?
+  ctest --test-dir "$sanitize_build" --output-on-failure -j "$test_jobs" --timeout 900 -LE 'timing|script|container' \
+  >"$work/sanitize.log" 2>&1 || sanitize_status=$?
+cat "$work/sanitize.log"
 fuzz_status=0
 wait "$fuzz" || fuzz_status=$?
 cat "$work/fuzz.log"
-[ $sanitize_status -eq 0 ] || { echo "test: the sanitizer suites failed" >&2; exit $sanitize_status; }
+[ $sanitize_status -eq 0 ] || { failure_digest "$work/sanitize.log"; echo "test: the sanitizer suites failed" >&2; exit $sanitize_status; }
 exit $fuzz_status
