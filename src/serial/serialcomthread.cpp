@@ -1,10 +1,9 @@
 #include "serialcomthread.h"
 
 #include "logging.h"
-#include "platform/lines.h"
+#include "platform/serialline.h"
 #include "platform/threads.h"
 
-#include <QSerialPort>
 #include <QTimer>
 
 SerialComThread::SerialComThread(QObject *parent)
@@ -23,11 +22,8 @@ SerialComThread::~SerialComThread()
     quit();
     wait();
     Threads::waitUntilGone(systemThreadId.load());
-    if (port) {
-        port->close();
-        delete port;
-        port = nullptr;
-    }
+    delete port;
+    port = nullptr;
 }
 
 void SerialComThread::run()
@@ -39,32 +35,20 @@ void SerialComThread::run()
 void SerialComThread::openPort(const QString &portName, qint32 baudRate)
 {
     releasePort();
-    lineBaudRate = baudRate;
     // The rest of a packet from the old line must not be completed by bytes
     // of the new one.
     framer.reset();
 
-    port = new QSerialPort;
-    port->setPortName(portName);
-    if (!port->open(QIODevice::ReadWrite)) {
+    port = SerialLine::create().release();
+    connect(port, &SerialLine::readyRead, this, &SerialComThread::onReadyRead);
+    connect(port, &SerialLine::hungUp, this, &SerialComThread::closeHungUpLine);
+    if (!port->open(portName, baudRate)) {
         qCWarning(lcSerial) << "cannot open serial port" << portName << ':' << port->errorString();
         // The closed port stays until the next choice; writes are dropped.
         Q_EMIT serial_port_opened(false);
         return;
     }
-    applyLineSettings();
-    connect(port, &QSerialPort::readyRead, this, &SerialComThread::onReadyRead);
-    connect(port, &QSerialPort::errorOccurred, this, &SerialComThread::onPortError);
     Q_EMIT serial_port_opened(true);
-}
-
-void SerialComThread::applyLineSettings()
-{
-    port->setBaudRate(lineBaudRate);
-    port->setParity(QSerialPort::NoParity);
-    port->setDataBits(QSerialPort::Data8);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    port->setStopBits(QSerialPort::OneStop);
 }
 
 void SerialComThread::releasePort()
@@ -73,25 +57,16 @@ void SerialComThread::releasePort()
     if (!port)
         return;
     disconnect(port, nullptr, this, nullptr);
-    if (port->isOpen())
-        port->close();
+    port->close();
     // Later, not now: a slot called from the port's own readyRead (a handler
     // that switches the line) must not delete the port under its caller.
     port->deleteLater();
     port = nullptr;
 }
 
-void SerialComThread::onPortError(QSerialPort::SerialPortError error)
+void SerialComThread::closeHungUpLine()
 {
-    // A hung-up line stays readable with nothing to read, so the port would
-    // report the same error on every pass of the event loop. Decide outside
-    // the port's own notification, which is still running here.
-    QTimer::singleShot(0, this, [this, error] { closeIfHungUp(error); });
-}
-
-void SerialComThread::closeIfHungUp(QSerialPort::SerialPortError reported)
-{
-    if (!isPortOpen() || !Lines::serialLineHungUp(*port, reported))
+    if (!isPortOpen())
         return;
     qCWarning(lcSerial) << "serial line" << port->portName() << "hung up; port closed";
     port->close();
@@ -107,12 +82,11 @@ void SerialComThread::reopenIfBack()
         reopenTimer->stop();
         return;
     }
-    if (!port->open(QIODevice::ReadWrite))
+    if (!port->reopen())
         return;
     reopenTimer->stop();
     // Half a packet from before the hang-up must not be completed now.
     framer.reset();
-    applyLineSettings();
     qCWarning(lcSerial) << "serial line" << port->portName() << "is back; port reopened";
     Q_EMIT serial_port_opened(true);
 }
@@ -141,7 +115,7 @@ void SerialComThread::onReadyRead()
 
     // Handling a packet may switch the line; packets of the old line that are
     // still waiting in this chunk are then dropped, not answered on the new one.
-    const QSerialPort *source = port;
+    const SerialLine *source = port;
     const QList<QByteArray> packets = framer.feed(chunk);
     for (const QByteArray &packet : packets) {
         if (port != source)

@@ -3,12 +3,13 @@
 #include "packetframer.h"
 
 #include <QByteArray>
-#include <QSerialPort>
 #include <QString>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+
+class SerialLine;
 
 // The serial line to the timing system. The object and its port belong to the
 // thread that creates them (the main thread), so reading, framing and every
@@ -56,14 +57,11 @@ protected:
 
 private:
     void releasePort();
-    void onPortError(QSerialPort::SerialPortError error);
-    void closeIfHungUp(QSerialPort::SerialPortError reported);
-    void applyLineSettings();
+    void closeHungUpLine();
     void reopenIfBack();
 
-    QSerialPort *port = nullptr; // owned, no parent object
+    SerialLine *port = nullptr; // owned, no parent object
     PacketFramer framer;
-    qint32 lineBaudRate = kDefaultBaudRate;
     // A child, so it moves along should this object move to another thread.
     QTimer *reopenTimer = nullptr;
     std::atomic<qint64> systemThreadId{0}; // of the idle loop's thread
