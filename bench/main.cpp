@@ -305,6 +305,7 @@ RunResult runOnce(const Options &options, const QString &title, int delayUs, int
         return result;
     }
     result.memoryAtStart = memoryOf(session.programPid());
+    result.idleWakeUpsPerSecond = idleWakeUpsPerSecond(session.programPid(), std::chrono::seconds(5));
 
     for (const BenchCommand &command : commands) {
         err() << "  " << title.trimmed() << ": " << command.label << Qt::endl;

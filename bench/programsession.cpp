@@ -1,5 +1,6 @@
 #include "programsession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -52,7 +53,13 @@ std::unique_ptr<QProcess> ProgramSession::startLogged(const QString &name, const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(environment);
-    process->start(path, arguments);
+    // The program may run through a launcher (wine for the Windows build).
+    const QString launcher = name == QLatin1String("program") ? qEnvironmentVariable("VELMORA_BENCH_PROGRAM_LAUNCHER")
+                                                              : QString();
+    if (launcher.isEmpty())
+        process->start(path, arguments);
+    else
+        process->start(launcher, QStringList{path} + arguments);
     if (!process->waitForStarted(10000)) {
         *error = name + QStringLiteral(" does not start: ") + process->errorString();
         return nullptr;
@@ -99,8 +106,32 @@ bool ProgramSession::startResponder(int databasePort, QString *error)
         && waitForLine(QStringLiteral("responder"), "listening on", std::chrono::seconds(10), error);
 }
 
-bool ProgramSession::startProgram(const QString &serialPort, QString *error, const QStringList &extraArguments)
+namespace {
+
+// The name the program knows the line by: the device itself, or what a
+// mapper makes of it (a COM port of Wine's mapped to the device).
+QString portNameForProgram(const QString &device, QString *error)
 {
+    const QString mapper = qEnvironmentVariable("VELMORA_BENCH_PORT_MAPPER");
+    if (mapper.isEmpty())
+        return device;
+    QProcess mapping;
+    mapping.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mapping.start(mapper, {device});
+    if (!mapping.waitForFinished(60000) || mapping.exitStatus() != QProcess::NormalExit || mapping.exitCode() != 0) {
+        *error = QStringLiteral("the port mapper %1 failed for %2").arg(mapper, device);
+        return {};
+    }
+    return QString::fromLocal8Bit(mapping.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+bool ProgramSession::startProgram(const QString &serialDevice, QString *error, const QStringList &extraArguments)
+{
+    const QString serialPort = portNameForProgram(serialDevice, error);
+    if (serialPort.isEmpty())
+        return false;
     // A journal of the run's own, apart from the user's.
     m_programArguments = QStringList{QStringLiteral("--port"), serialPort, QStringLiteral("--journal"),
                                      m_workDir + QStringLiteral("/results-journal.sqlite")}
@@ -173,6 +204,38 @@ void ProgramSession::stop()
     stopProcess(m_program);
     stopProcess(m_responder);
     stopProcess(m_proxy);
+}
+
+namespace {
+
+// Context switches of every thread of a process so far: each is a time the
+// thread went to sleep or was put aside.
+qint64 contextSwitchesOf(qint64 pid)
+{
+    qint64 switches = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() == 2 && parts.at(0).endsWith("ctxt_switches:"))
+                switches += parts.at(1).toLongLong();
+        }
+    }
+    return switches;
+}
+
+} // namespace
+
+double idleWakeUpsPerSecond(qint64 pid, std::chrono::milliseconds window)
+{
+    if (pid <= 0)
+        return -1;
+    const qint64 before = contextSwitchesOf(pid);
+    QThread::msleep(static_cast<unsigned long>(window.count()));
+    return double(contextSwitchesOf(pid) - before) * 1000.0 / double(window.count());
 }
 
 MemoryUse memoryOf(qint64 pid)

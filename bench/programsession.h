@@ -32,7 +32,9 @@ public:
     bool startResponder(int databasePort, QString *error);
     // The program on `serialPort` with the session's own results journal;
     // `extraArguments` go after those.
-    bool startProgram(const QString &serialPort, QString *error, const QStringList &extraArguments = {});
+    // VELMORA_BENCH_PROGRAM_LAUNCHER runs the program through a launcher
+    // (wine), VELMORA_BENCH_PORT_MAPPER gives the port's name for the device.
+    bool startProgram(const QString &serialDevice, QString *error, const QStringList &extraArguments = {});
     // Ends the program at once with SIGKILL, as a crash or power cut would:
     // nothing of it runs after this returns.
     bool killProgram();
@@ -75,3 +77,6 @@ struct MemoryUse
     qint64 peakKiB = -1;       // VmHWM
 };
 MemoryUse memoryOf(qint64 pid);
+// How often the threads of an idle process wake up, counted over `window`
+// (context switches, from /proc/<pid>/task/*/status); -1 without a process.
+double idleWakeUpsPerSecond(qint64 pid, std::chrono::milliseconds window);

@@ -152,6 +152,8 @@ void printReport(QTextStream &out, const SeasonTargets &targets, const QList<Ben
         out << "memory of the program (" << run.title.trimmed() << "): " << mebibytes(run.memoryAtStart.residentKiB)
             << " MiB resident once ready, " << mebibytes(run.memoryAfter.residentKiB)
             << " MiB after the run (VmRSS), peak " << mebibytes(run.memoryAfter.peakKiB) << " MiB (VmHWM)\n";
+        out << "idle wake-ups of the program (" << run.title.trimmed() << "): "
+            << QString::number(run.idleWakeUpsPerSecond, 'f', 1) << " a second, its threads together\n";
     }
 
     bool anyProblem = false;

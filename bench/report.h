@@ -18,6 +18,7 @@ struct RunResult
     QList<Measurement> measurements;   // one per command, in command order
     MemoryUse memoryAtStart;
     MemoryUse memoryAfter;
+    double idleWakeUpsPerSecond = -1;  // once ready, before the first command
     QString failure;                   // why the run stopped early, if it did
 };
 

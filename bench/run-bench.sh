@@ -16,7 +16,9 @@ fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 
-program=$build/src/app/velmora-hytek
+# VELMORA_BENCH_PROGRAM: another build of the program (the Windows one, with
+# VELMORA_BENCH_PROGRAM_LAUNCHER=wine).
+program=${VELMORA_BENCH_PROGRAM:-$build/src/app/velmora-hytek}
 responder=$build/tools/discovery-responder/discovery-responder
 driver=$build/bench/velmora-bench
 proxy=$build/bench/velmora-delay-proxy

@@ -2,35 +2,31 @@
 # The Windows build (scripts/windows-build.sh) tried under Wine, inside a
 # private network namespace with loopback only:
 #  1. scripts/windows/wine-serial-check.sh: whether COM1, mapped to a
-#     pseudo-terminal, carries bytes both ways, with Win32 calls (must) and
-#     with Qt Serial Port, as the bridge uses it;
-#  2. scripts/windows/wine-filelink-check.sh: the program with the demo
+#     pseudo-terminal, carries bytes both ways with plain Win32 calls (Wine's
+#     own part, apart from the program's);
+#  2. the demo session (scripts/sessions/morning.txt): the Windows program on
+#     COM1, timing-sim (Linux) on the other end of the pseudo-terminal pair,
+#     every exchange compared with what the Linux demo expects, the results
+#     and notices read back from the database; the window kept as a picture;
+#  3. scripts/windows/wine-bench.sh: every command timed on COM1 against the
+#     season's database, results of the biggest field in one burst stored
+#     once, the idle program's wake-ups a second;
+#  4. scripts/windows/wine-line-check.sh: the far end of COM1 closed and back:
+#     the loss reported and the line reopened in time;
+#  5. scripts/windows/wine-filelink-check.sh: the program with the demo
 #     meeting, its start lists and a results file in the folder it shares
 #     with the timing system, the stored rows read back and checked; its
 #     window, drawn by Qt's windows platform plugin on an Xvfb display, kept
 #     as a picture;
-#  3. scripts/windows/wine-tls-check.sh: the program against a cluster that
+#  6. scripts/windows/wine-tls-check.sh: the program against a cluster that
 #     takes logins over TLS only, with --db-sslmode verify-full: connected
 #     with the authority that signed the server's certificate, refused with
 #     another;
-#  4. the demo session (scripts/sessions/morning.txt): the Windows program on
-#     COM1, timing-sim (Linux) on the other end of the pseudo-terminal pair,
-#     the results read back from the database; only where step 1 saw Qt
-#     Serial Port read;
-#  5. the suites built for Windows, with wine as CTest's emulator.
-# Under Debian's Wine 8, Qt Serial Port writes to COM1 but never reads from
-# it, while plain ReadFile does: Qt waits for bytes with an overlapped
-# WaitCommEvent and an I/O completion port; Wine completes WaitCommEvent
-# outside its asynchronous I/O (a polling thread, and a plain wait in the
-# caller when the call names no event, as Qt's does), so nothing ever
-# reaches the completion port. On a pseudo-terminal the polling also gives
-# up at its first turn, as it asks for modem lines a pseudo-terminal lacks.
-# That is Wine's, not the bridge's: step 1 says so and step 4 is left to a
-# real Windows machine. Should Qt Serial Port read there one day, step 4
-# runs and must pass. Any other failure fails the script.
+#  7. the suites built for Windows, with wine as CTest's emulator.
 #   scripts/windows-test.sh [WINDOWS_BUILD_DIR]
-# The Linux build (VELMORA_BUILD_DIR, default build) gives timing-sim and the
-# discovery responder. Window picture: WINDOWS_BUILD_DIR/demo-window-windows.png.
+# The Linux build (VELMORA_BUILD_DIR, default build) gives timing-sim, the
+# discovery responder and the bench. Window pictures:
+# WINDOWS_BUILD_DIR/demo-session-window.png, WINDOWS_BUILD_DIR/demo-window-windows.png.
 # Exits non-zero when a step failed.
 set -euo pipefail
 
@@ -39,8 +35,9 @@ winbuild=$(cd "${1:-$root/build-windows}" && pwd)
 linbuild=$(cd "${VELMORA_BUILD_DIR:-$root/build}" && pwd)
 
 if [ -z "${VELMORA_PRIVATE_NET:-}" ]; then
-  for tool in timing-sim discovery-responder; do
-    [ -x "$linbuild/tools/$tool/$tool" ] || cmake --build "$linbuild" --target "$tool"
+  for tool in tools/timing-sim/timing-sim tools/discovery-responder/discovery-responder \
+              bench/velmora-bench bench/velmora-delay-proxy; do
+    [ -x "$linbuild/$tool" ] || cmake --build "$linbuild" --target "$(basename "$tool")"
   done
   exec "$root/scripts/with-private-net.sh" "$0" "$winbuild"
 fi
@@ -70,14 +67,29 @@ export DISPLAY=:$display
 
 say "COM1 under Wine, with Win32 calls"
 serial_rc=0
-"$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-serial-check.sh" "$winbuild" win32 || serial_rc=$?
+"$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-serial-check.sh" "$winbuild" || serial_rc=$?
 
-say "COM1 under Wine, with Qt Serial Port"
-qt_serial=$("$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-serial-check.sh" "$winbuild" qt) && qt_reads=yes || qt_reads=no
-echo "$qt_serial"
-if [ $qt_reads = no ] && ! grep -q "Windows to Linux: yes; Linux to Windows: no" <<<"$qt_serial"; then
-  serial_rc=1
-fi
+say "the demo session through COM1"
+demo_rc=0
+VELMORA_DEMO_PROGRAM="wine $winbuild/velmora-hytek.exe" \
+VELMORA_DEMO_PORT_MAPPER="$root/scripts/windows/wine-com-port.sh" \
+  "$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
+  "$root/scripts/windows/with-wine.sh" \
+  "$root/tests/e2e/demo-session-test.sh" "$root" "$linbuild" window "$winbuild/demo-session-window.png" \
+  2>&1 | tee "$winbuild/demo-session.log" || demo_rc=${PIPESTATUS[0]}
+
+say "every command timed on COM1, the idle program's wake-ups"
+bench_rc=0
+"$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" \
+  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-bench.sh" "$winbuild" "$linbuild" \
+  --repetitions 20 2>"$winbuild/bench.log" || bench_rc=$?
+[ $bench_rc -eq 0 ] || tail -30 "$winbuild/bench.log"
+
+say "COM1's far end closed and back"
+line_rc=0
+"$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
+  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-line-check.sh" "$winbuild" "$linbuild" \
+  || line_rc=$?
 
 say "the program with the demo meeting and a results file in the shared folder"
 png=$winbuild/demo-window-windows.png
@@ -93,25 +105,12 @@ tls_rc=0
   "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-tls-check.sh" "$winbuild" \
   || tls_rc=$?
 
-demo_rc=0
-if [ $qt_reads = yes ]; then
-  say "the demo session through COM1"
-  VELMORA_DEMO_PROGRAM="wine $winbuild/velmora-hytek.exe" \
-  VELMORA_DEMO_PORT_MAPPER="$root/scripts/windows/wine-com-port.sh" \
-    "$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
-    "$root/scripts/windows/with-wine.sh" \
-    "$root/tests/e2e/demo-session-test.sh" "$root" "$linbuild" window "$winbuild/demo-session-window.png" \
-    2>&1 | tee "$winbuild/demo-session.log" || demo_rc=${PIPESTATUS[0]}
-else
-  say "the demo session through COM1: not run, Qt Serial Port does not read COM1 under this Wine (above)"
-fi
-
 say "the Windows suites under Wine"
 suites_rc=0
 ctest --test-dir "$winbuild" --output-on-failure --timeout 600 || suites_rc=$?
 
 verdict() { [ "$1" -eq 0 ] && echo passed || echo "FAILED ($1)"; }
-demo_verdict=$(verdict $demo_rc)
-[ $qt_reads = yes ] || demo_verdict="not run (Wine)"
-say "serial line: $(verdict $serial_rc); shared folder and window: $(verdict $filelink_rc); TLS: $(verdict $tls_rc); demo session: $demo_verdict; suites: $(verdict $suites_rc)"
-[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $tls_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $suites_rc -eq 0 ]
+say "serial line: $(verdict $serial_rc); demo session: $(verdict $demo_rc); timed commands: $(verdict $bench_rc); line lost and back: $(verdict $line_rc); shared folder and window: $(verdict $filelink_rc); TLS: $(verdict $tls_rc); suites: $(verdict $suites_rc)"
+for rc in $serial_rc $demo_rc $bench_rc $line_rc $filelink_rc $tls_rc $suites_rc; do
+  [ "$rc" -eq 0 ] || exit 1
+done

@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # Whether a Windows program under Wine reads and writes COM1 when Wine maps
 # it to one end of a pseudo-terminal pair: scripts/windows/serial-check,
-# built with the Windows build's Qt, once through plain Win32 calls and once
-# through Qt Serial Port, as the bridge uses it, writes a line to the Linux
-# end and waits for one from it. One line per check; exit status 0 when
-# every check read and wrote, 1 otherwise.
+# built with the Windows build's Qt, writes a line to the Linux end through
+# plain Win32 calls and waits for one from it. One line; exit status 0 when
+# it read and wrote, 1 otherwise.
 # Runs inside scripts/with-private-net.sh and scripts/windows/with-wine.sh.
-#   scripts/windows/wine-serial-check.sh WINDOWS_BUILD_DIR [win32|qt ...]
+#   scripts/windows/wine-serial-check.sh WINDOWS_BUILD_DIR
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 winbuild=${1:?Windows build directory}
-shift
-kinds=("$@")
-[ ${#kinds[@]} -ne 0 ] || kinds=(win32 qt)
+kinds=(win32)
 : "${WINEPREFIX:?run me through scripts/windows/with-wine.sh}"
 
 qt=$(sed -n 's/^Qt6_DIR:PATH=//p' "$winbuild/CMakeCache.txt")
@@ -35,7 +32,7 @@ for how in "${kinds[@]}"; do
   cat "$work/linux-$how" >"$work/from-windows-$how" &
   reader=$!
   pids+=("$reader")
-  wine "$check_build/serial-check.exe" "$port" 20 "$how" >"$work/check-$how.log" 2>&1 &
+  wine "$check_build/serial-check.exe" "$port" 20 >"$work/check-$how.log" 2>&1 &
   check=$!
   for _ in $(seq 300); do
     grep -q "hello from windows via $how" "$work/from-windows-$how" && break

@@ -11,8 +11,10 @@
 namespace {
 
 // A read waits this long for its first byte before the line looks whether
-// its device is still there: the only wake-up of an idle line.
-constexpr DWORD kIdleReadMs = 1000;
+// its device is still there: the only wake-up of an idle line. A vanished
+// device usually fails the waiting read at once; this is for drivers that
+// leave it waiting, so the loss is still seen within 3 s.
+constexpr DWORD kIdleReadMs = 2000;
 // Once bytes come, a read returns when the line has been quiet this long: at
 // 9600 baud a byte takes about 1 ms, so a packet's bytes come closer together.
 // (Windows' "return as soon as a byte is there" setting, both multipliers at
