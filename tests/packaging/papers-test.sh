@@ -51,8 +51,11 @@ dpkg-deb -x "$deb" "$tree"
 # --strict: info lines fail too. The tree check also ties the metainfo to
 # its desktop entry and its file name to its id.
 passes "metainfo validated" appstreamcli validate --no-net --strict \
-  "$tree"/usr/share/metainfo/org.example.velmora.hytek.metainfo.xml
+  "$tree/usr/share/metainfo/org.example.velmora.hytek.metainfo.xml"
 passes "metainfo and desktop entry validated as installed" appstreamcli validate-tree --no-net --strict "$tree"
+metainfo=$tree/usr/share/metainfo/org.example.velmora.hytek.metainfo.xml
+expect "the metainfo's newest release is the package's version" "$(dpkg-deb -f "$deb" Version)" \
+  "$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)"
 quiet "desktop entry validated" desktop-file-validate "$tree/usr/share/applications/velmora-hytek.desktop"
 
 # man's own warnings, as lintian asks for them (the page itself goes away).
