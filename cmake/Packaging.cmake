@@ -1,6 +1,6 @@
 # The Debian package (scripts/package.sh runs cpack): the program, its tools,
-# the units, the desktop entry and icon, the database files, the example
-# arguments and the service README. Libraries come from dpkg-shlibdeps; Qt
+# the units, the desktop entry, AppStream metainfo and icon, the manual pages,
+# the database files, the example arguments and the service README. Libraries come from dpkg-shlibdeps; Qt
 # loads its SQL drivers at run time, so they are named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora-hytek)
@@ -11,7 +11,7 @@ set(CPACK_INSTALL_PREFIX /usr)
 # /usr/bin/velmora-hytek and go to /lib/systemd/system.
 set(CPACK_SET_DESTDIR ON)
 # cpack builds nothing itself: scripts/package.sh builds the three installed
-# programs first, not every test.
+# programs and their manual pages first, not every test.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -34,8 +34,9 @@ in a journal while the database cannot take them.
 It runs as a small window with a tray entry, or as a hardened systemd
 service, one instance per serial line (velmora-hytek@ttyUSB0.service).")
 
-# What Debian wants of every package: a copyright file and a changelog,
-# compressed as dpkg does it.
+# What Debian wants of every package: a copyright file (the program's notice
+# and the licences of the libraries it links to) and a changelog, compressed
+# as dpkg does it.
 set(VELMORA_PACKAGE_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packaging)

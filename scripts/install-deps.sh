@@ -15,6 +15,9 @@ packages=(
   # The package (scripts/package.sh), its checks, TLS test certificates and
   # the test under a booted systemd (tests/service).
   dpkg-dev fakeroot file lintian openssl systemd-container debootstrap
+  # The package's manual page is made from the program's --help; its
+  # AppStream and desktop files are validated (tests/packaging).
+  help2man appstream desktop-file-utils
 )
 
 missing=()

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds velmora-hytek_<version>_amd64.deb with CPack and checks it with
-# lintian (no errors allowed). Prints the package's path as its last line.
+# lintian (no errors and no warnings allowed). Prints the package's path as
+# its last line.
 #   scripts/package.sh [OUTPUT_DIR]
 # VELMORA_BUILD_DIR names the build folder (default build/); only the
-# installed programs are built, not the tests.
+# installed programs and their manual pages are built, not the tests;
+# VELMORA_PACKAGE_BUILT=1: they are built already (the tests, which must not
+# run a build beside each other, take what ctest was given).
 # Install and start it:
 #   sudo apt install ./velmora-hytek_1.0.0_amd64.deb
 #   echo 'VELMORA_HYTEK_ARGS="--competition 12"' | sudo tee /etc/velmora-hytek/ttyUSB0.conf
@@ -19,7 +22,8 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 fi
-cmake --build "$build" --target velmora-hytek discovery-responder timing-sim
+[ -n "${VELMORA_PACKAGE_BUILT:-}" ] \
+  || cmake --build "$build" --target velmora-hytek discovery-responder timing-sim velmora_manual_pages
 
 mkdir -p "$out"
 rm -f "$out"/velmora-hytek_*_amd64.deb
@@ -28,8 +32,8 @@ rm -f "$out"/velmora-hytek_*_amd64.deb
 deb=$(ls "$out"/velmora-hytek_*_amd64.deb)
 
 if command -v lintian >/dev/null; then
-  lintian --allow-root --fail-on error "$deb" >&2 \
-    || { echo "package: lintian found errors in $deb" >&2; exit 1; }
+  lintian --allow-root --fail-on error,warning "$deb" >&2 \
+    || { echo "package: lintian found errors or warnings in $deb" >&2; exit 1; }
 else
   echo "package: lintian is not installed (scripts/install-deps.sh), not checked" >&2
 fi

@@ -76,12 +76,15 @@ cp "$(find "$cache_src" -maxdepth 2 -path '*sqlite3-*/LICENSE.md' | tail -1)" "$
 cp "$(find "$cache_src" -maxdepth 2 -path '*icu-*/LICENSE' | tail -1)" "$stage/licenses/icu-LICENSE.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime-copyright.txt" 2>/dev/null || true
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-copyright.txt" 2>/dev/null || true
+# The program's notice, the LGPL notice with the sources' versions, Qt's own third-party parts.
+"$root/scripts/windows/licence-papers.sh" "$root" "$cache_src" "$stage"
 cat >"$stage/README-windows.txt" <<TEXT
 Velmora Hytek $version for Windows (x86-64)
 
 Unpack the folder anywhere and start velmora-hytek.exe. Choose the timing
 system's COM port in the window. See the project's README, "On Windows".
-The licences of the libraries in this folder are in licenses\\.
+The licences of the program and the libraries in this folder are in
+licenses\\ (for Qt: licenses\\LGPL-NOTICE.txt).
 TEXT
 (cd "$build" && zip -qr "$name.zip" "$name")
 echo "$build/$name.zip"

@@ -1,6 +1,7 @@
 #include "vlhytekemulatordialog.h"
 #include "ui_vlhytekemulatordialog.h"
 
+#include "aboutbox.h"
 #include "activityitemdelegate.h"
 #include "bridge/bridge.h"
 #include "bridge/unattendedchoice.h"
@@ -482,9 +483,11 @@ void VLHytekEmulatorDialog::onHytekCommand(QByteArray command)
 
 // --- Form --------------------------------------------------------------------
 
+// The program's notice and the licences of the libraries it uses, which
+// Qt's own box alone would not tell; Qt's box is one button further.
 void VLHytekEmulatorDialog::on_btnAboutQt_clicked()
 {
-    QMessageBox::aboutQt(this, tr("Over Qt"));
+    AboutBox::show(this, copyrightNotice(), buildText());
 }
 
 void VLHytekEmulatorDialog::changeEvent(QEvent *event)

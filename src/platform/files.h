@@ -18,4 +18,10 @@ QByteArray identityOf(const QString &path);
 // not the host name QSysInfo gives: upper case, at most 15 characters).
 QString lockFileHostName();
 
+// Where the full licence texts of the program and its libraries are: the
+// package's copyright file on Linux (beside the program under its prefix,
+// else where the Debian package puts it), the licenses folder beside the
+// program on Windows, in the zip as in the installer.
+QString licenceTextsLocation();
+
 } // namespace Files

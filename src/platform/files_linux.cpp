@@ -1,6 +1,9 @@
 #include "files.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <sys/stat.h>
@@ -18,6 +21,13 @@ QByteArray identityOf(const QString &path)
 QString lockFileHostName()
 {
     return QSysInfo::machineHostName();
+}
+
+QString licenceTextsLocation()
+{
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                              + QStringLiteral("/../share/doc/velmora-hytek/copyright"));
+    return QFileInfo::exists(installed) ? installed : QStringLiteral("/usr/share/doc/velmora-hytek/copyright");
 }
 
 } // namespace Files

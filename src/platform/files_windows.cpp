@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <string>
@@ -29,6 +30,11 @@ QByteArray identityOf(const QString &path)
 QString lockFileHostName()
 {
     return qEnvironmentVariable("COMPUTERNAME");
+}
+
+QString licenceTextsLocation()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/licenses"));
 }
 
 } // namespace Files

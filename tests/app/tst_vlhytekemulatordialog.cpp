@@ -2,6 +2,7 @@
 // pseudo-terminal), real discovery socket (loopback of a private network) and
 // real tray objects.
 
+#include "aboutbox.h"
 #include "bridge/bridge.h"
 #include "buildinfo.h"
 #include "database/databaseconnection.h"
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
@@ -27,6 +29,7 @@
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -36,6 +39,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,8 +92,10 @@ struct SeenMessageBox
 class MessageBoxAnswerer final
 {
 public:
-    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer)
+    // buttonText: a button of the box's own to click instead, where it has one.
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer, const QString &buttonText = QString())
         : m_answer(answer)
+        , m_buttonText(buttonText)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this] { answerOpenBox(); });
         m_poll.start(10);
@@ -113,6 +119,10 @@ private:
             seen.defaultButton = box->standardButton(box->defaultButton());
         m_seen.append(seen);
         QAbstractButton *button = box->button(m_answer);
+        for (QAbstractButton *own : buttons) {
+            if (!m_buttonText.isEmpty() && own->text() == m_buttonText)
+                button = own;
+        }
         if (button)
             button->click();
         else
@@ -120,6 +130,7 @@ private:
     }
 
     QMessageBox::StandardButton m_answer;
+    QString m_buttonText;
     QTimer m_poll;
     QList<SeenMessageBox> m_seen;
 };
@@ -168,7 +179,10 @@ private Q_SLOTS:
     void pictures();
     void buttonsCarryTheirPictures();
     void windowPictureShowsTheBackground();
-    void aboutQtButtonShowsQtsBoxTitledOverQt();
+    void aboutBoxNamesEachPartWithItsLicence_data();
+    void aboutBoxNamesEachPartWithItsLicence();
+    void aboutBoxShowsTheProgramsNoticeAndWhereTheLicencesAre();
+    void aboutQtButtonShowsTheAboutBoxThenQtsBoxTitledOverQt();
 
     // Class shape
     void slotTableIsExactlyTheFifteenSlots();
@@ -577,16 +591,91 @@ void TestVLHytekEmulatorDialog::windowPictureShowsTheBackground()
     QVERIFY2(qAbs(inServerBox.red() - inServerBox.green()) < 20, qPrintable(inServerBox.name()));
 }
 
-void TestVLHytekEmulatorDialog::aboutQtButtonShowsQtsBoxTitledOverQt()
+// The licences packaging/copyright gives the libraries (its Files paragraphs,
+// "A or B" and "A and B" split), which the package and the Windows zip carry.
+static QStringList licencesOfTheCopyrightFile()
+{
+    QFile file(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/packaging/copyright"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList licences;
+    const QStringList paragraphs = QString::fromUtf8(file.readAll()).split(QStringLiteral("\n\n"));
+    for (const QString &paragraph : paragraphs) {
+        if (!paragraph.startsWith(QStringLiteral("Files:")))
+            continue;
+        const QRegularExpressionMatch licence =
+            QRegularExpression(QStringLiteral("^License: (.*)$"), QRegularExpression::MultilineOption)
+                .match(paragraph);
+        if (licence.hasMatch())
+            licences += licence.captured(1).split(QRegularExpression(QStringLiteral(" (or|and) ")));
+    }
+    return licences;
+}
+
+void TestVLHytekEmulatorDialog::aboutBoxNamesEachPartWithItsLicence_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("licence");
+    QTest::addColumn<QString>("copyrightLicence");
+    QTest::newRow("Qt") << QStringLiteral("Qt %1").arg(QLatin1String(qVersion()))
+                        << "GNU Lesser General Public License version 3" << "LGPL-3";
+    QTest::newRow("Qt Serial Port") << "Serial Port" << "GNU Lesser General Public License version 3"
+                                    << "LGPL-3";
+    QTest::newRow("ICU") << "ICU" << "Unicode licence (ICU)" << "Unicode-DFS-2016";
+    QTest::newRow("libpq") << "libpq (PostgreSQL)" << "PostgreSQL licence" << "PostgreSQL";
+    QTest::newRow("OpenSSL") << "OpenSSL" << "Apache License 2.0" << "Apache-2.0";
+    QTest::newRow("SQLite") << "SQLite" << "public domain" << "public-domain";
+    QTest::newRow("GCC runtime") << "GCC runtime libraries"
+                                 << "GNU General Public License version 3 with the GCC Runtime Library Exception"
+                                 << "GPL-3+ with GCC-exception-3.1";
+}
+
+// The box and the package's copyright file name the same parts: one added to
+// one of them and forgotten in the other fails here.
+void TestVLHytekEmulatorDialog::aboutBoxNamesEachPartWithItsLicence()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, licence);
+    QFETCH(QString, copyrightLicence);
+    const QString text = AboutBox::text(QStringLiteral("Copyright © 2026 Velmora"), QStringLiteral("build: 1"));
+    const QStringList items = text.split(QStringLiteral("<li>")).mid(1);
+    const bool named = std::any_of(items.cbegin(), items.cend(), [&](const QString &item) {
+        return item.contains(part.toHtmlEscaped()) && item.contains(licence.toHtmlEscaped() + QStringLiteral("</li>"));
+    });
+    QVERIFY2(named, qPrintable(text));
+    const QStringList licences = licencesOfTheCopyrightFile();
+    QVERIFY2(!licences.isEmpty(), "packaging/copyright was not read (VELMORA_SOURCE_DIR)");
+    QVERIFY2(licences.contains(copyrightLicence), qPrintable(licences.join(QLatin1Char(','))));
+}
+
+void TestVLHytekEmulatorDialog::aboutBoxShowsTheProgramsNoticeAndWhereTheLicencesAre()
+{
+    const QString text = AboutBox::text(QStringLiteral("Copyright © 2026 Velmora"), QStringLiteral("build: 201508121"));
+    QVERIFY2(text.contains(QStringLiteral("Copyright © 2026 Velmora<br>All rights reserved.")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("build: 201508121")));
+    // Run from the build folder, the program points at the package's place.
+    QVERIFY2(text.contains(QStringLiteral("<a href=\"file:///usr/share/doc/velmora-hytek/copyright\">"
+                                          "/usr/share/doc/velmora-hytek/copyright</a>")),
+             qPrintable(text));
+    QCOMPARE(AboutBox::parts().size(), 6);
+}
+
+void TestVLHytekEmulatorDialog::aboutQtButtonShowsTheAboutBoxThenQtsBoxTitledOverQt()
 {
     auto dialog = makeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    MessageBoxAnswerer answerer(QMessageBox::Ok, QStringLiteral("About Qt..."));
     widget<QPushButton>(*dialog, "btnAboutQt")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 5000);
-    QCOMPARE(answerer.seen().constFirst().title, QStringLiteral("Over Qt"));
-    QVERIFY(answerer.seen().constFirst().text.contains(QStringLiteral("Qt")));
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 2, 5000);
+    const SeenMessageBox about = answerer.seen().at(0);
+    QCOMPARE(about.title, QStringLiteral("About Velmora - Hytek"));
+    QVERIFY2(about.text.contains(widget<QLabel>(*dialog, "lblCopyright")->text()), qPrintable(about.text));
+    QVERIFY(about.text.contains(widget<QLabel>(*dialog, "lblVersion")->text()));
+    QCOMPARE(about.defaultButton, QMessageBox::Ok);
+    const SeenMessageBox qt = answerer.seen().at(1);
+    QCOMPARE(qt.title, QStringLiteral("Over Qt"));
+    QVERIFY(qt.text.contains(QStringLiteral("Qt")));
     QVERIFY(dialog->isVisible());
 }
 
