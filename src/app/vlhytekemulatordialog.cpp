@@ -184,9 +184,9 @@ void VLHytekEmulatorDialog::showStatus()
     setIcon();
 }
 
-void VLHytekEmulatorDialog::showNotification(const QString &text, ActivitySeverity severity)
+void VLHytekEmulatorDialog::showNotification(const TranslatableText &text, ActivitySeverity severity)
 {
-    trayIcon->showMessage(tr("Velmora - Hytek"), text,
+    trayIcon->showMessage(tr("Velmora - Hytek"), text.translated(),
                           severity == ActivitySeverity::Warning ? QSystemTrayIcon::Warning
                                                                 : QSystemTrayIcon::Information,
                           10000);

@@ -141,7 +141,7 @@ private:
     void showSessions(int competitionId, const QMap<int, QString> &sessions);
     void attachActivity();
     void showStatus();
-    void showNotification(const QString &text, ActivitySeverity severity);
+    void showNotification(const TranslatableText &text, ActivitySeverity severity);
     QString currentDatabaseKey() const;
     int sessionRowToShow(int competitionId, const QMap<int, QString> &sessions) const;
     void showLynxFolder();
