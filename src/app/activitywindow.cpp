@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QTableView>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,12 +24,27 @@
 
 namespace {
 
-// The warning sign beside its word on the first line of a wrapped row, not
-// in the middle of the row's height.
-class FirstLineDelegate final : public QStyledItemDelegate
+// A row as tall as its message wrapped at the message column's width. A
+// tree view asks for a row's height without a width (QTreeView lays out only
+// the rows it shows, so a whole day costs no more than a screenful); the
+// width is the column's. The warning sign sits on the first line of a
+// wrapped row, beside its word.
+class WrappingDelegate final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit WrappingDelegate(QTreeView *view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // The style wraps only within a valid rectangle.
+        QStyleOptionViewItem within = option;
+        within.rect.setSize(QSize(m_view->columnWidth(index.column()), qMax(option.rect.height(), 1)));
+        return QStyledItemDelegate::sizeHint(within, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -37,6 +52,9 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->decorationAlignment = Qt::AlignLeft | Qt::AlignTop;
     }
+
+private:
+    QTreeView *m_view;
 };
 
 } // namespace
@@ -60,25 +78,35 @@ ActivityWindow::ActivityWindow(ActivityLog *log, QWidget *parent)
 
     // Every line whole: long ones wrap within the message column, rows grow
     // to fit them, and the column follows the window's width.
-    m_view = new QTableView(this);
+    m_view = new QTreeView(this);
     m_view->setObjectName(QStringLiteral("tblActivity"));
     m_view->setModel(&m_filter);
-    m_view->setItemDelegate(new FirstLineDelegate(m_view));
+    m_view->setItemDelegate(new WrappingDelegate(m_view));
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(false);
+    m_view->setAllColumnsShowFocus(true);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(true);
     m_view->setTextElideMode(Qt::ElideNone);
-    m_view->setShowGrid(false);
     m_view->setAlternatingRowColors(true);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->verticalHeader()->hide();
-    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_view->horizontalHeader()->setSectionResizeMode(ActivityTable::TimeColumn, QHeaderView::ResizeToContents);
-    m_view->horizontalHeader()->setSectionResizeMode(ActivityTable::SeverityColumn, QHeaderView::ResizeToContents);
-    m_view->horizontalHeader()->setSectionResizeMode(ActivityTable::TextColumn, QHeaderView::Stretch);
-    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_view->header()->setStretchLastSection(true);
+    m_view->header()->setSectionResizeMode(ActivityTable::TimeColumn, QHeaderView::ResizeToContents);
+    m_view->header()->setSectionResizeMode(ActivityTable::SeverityColumn, QHeaderView::ResizeToContents);
+    m_view->header()->setSectionResizeMode(ActivityTable::TextColumn, QHeaderView::Stretch);
+    // A tree view keeps its rows' heights when a column changes width; a
+    // message column of another width wraps its lines anew, once the
+    // resizing is over.
+    m_relayout.setSingleShot(true);
+    m_relayout.setInterval(0);
+    connect(&m_relayout, &QTimer::timeout, m_view, &QTreeView::doItemsLayout);
+    connect(m_view->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == ActivityTable::TextColumn)
+            m_relayout.start();
+    });
 
     auto *copyAction = new QAction(m_view);
     copyAction->setShortcut(QKeySequence::Copy);

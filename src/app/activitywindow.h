@@ -3,6 +3,7 @@
 #include "activitytable.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class ActivityLog;
@@ -10,7 +11,7 @@ class QCheckBox;
 class QEvent;
 class QLabel;
 class QPushButton;
-class QTableView;
+class QTreeView;
 
 // The whole day's activity, every line in full, for an official who wants
 // to read back what happened: resizable, warnings alone at a click, rows
@@ -50,6 +51,7 @@ private:
     QLabel *m_count = nullptr;
     QPushButton *m_copy = nullptr;
     QPushButton *m_openLogFolder = nullptr;
-    QTableView *m_view = nullptr;
+    QTreeView *m_view = nullptr;
     QString m_logFilePath;
+    QTimer m_relayout;
 };

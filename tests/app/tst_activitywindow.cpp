@@ -25,8 +25,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QSystemTrayIcon>
-#include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
@@ -78,12 +78,12 @@ void feedADay(ActivityFeed &feed)
     feed.onDatabaseRefused(TranslatableText::plain(kLongWarningReason));
 }
 
-QTableView *tableOf(const ActivityWindow &window)
+QTreeView *tableOf(const ActivityWindow &window)
 {
-    return window.findChild<QTableView *>(QStringLiteral("tblActivity"));
+    return window.findChild<QTreeView *>(QStringLiteral("tblActivity"));
 }
 
-int rowOfText(const QTableView &view, const QString &text)
+int rowOfText(const QTreeView &view, const QString &text)
 {
     for (int row = 0; row < view.model()->rowCount(); ++row) {
         if (view.model()->index(row, ActivityTable::TextColumn).data().toString() == text)
@@ -94,7 +94,7 @@ int rowOfText(const QTableView &view, const QString &text)
 
 // The height the row's message needs, wrapped at its column's width as the
 // view's delegate lays it out.
-int heightNeeded(const QTableView &view, int row)
+int heightNeeded(const QTreeView &view, int row)
 {
     const QModelIndex index = view.model()->index(row, ActivityTable::TextColumn);
     QFont font = view.font();
@@ -103,6 +103,13 @@ int heightNeeded(const QTableView &view, int row)
     const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
     const QRect room(0, 0, view.columnWidth(ActivityTable::TextColumn) - 2 * margin, 100000);
     return QFontMetrics(font).boundingRect(room, Qt::TextWordWrap, index.data().toString()).height();
+}
+
+int rowHeight(QTreeView &view, int row)
+{
+    const QModelIndex index = view.model()->index(row, ActivityTable::TextColumn);
+    view.scrollTo(index);
+    return view.visualRect(index).height();
 }
 
 // Catches what QDesktopServices would hand the desktop.
@@ -167,32 +174,36 @@ void TestActivityWindow::wholeDayEveryLineInFull()
     window.resize(width, 480);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableView *view = tableOf(window);
+    QTreeView *view = tableOf(window);
     QVERIFY(view);
+    // The rows are wrapped anew once the message column has its width, a
+    // moment after the window is shown.
+    QTRY_VERIFY(heightNeeded(*view, 0) <= rowHeight(*view, 0));
+    // Kept before the other checks, to be looked at whatever they find.
+    view->scrollToTop();
+    const QString path = QDir::current().absoluteFilePath(picture);
+    QVERIFY(window.grab().save(path));
+    qInfo("Activity window picture: %s", qPrintable(path));
     QCOMPARE(view->model()->rowCount(), 202);
     QCOMPARE(feed.log()->rowCount(), 202);
 
     // Nothing sideways: the message column ends within the window.
-    const int textColumnEnd = view->columnViewportPosition(ActivityTable::TextColumn)
+    const int textColumnEnd = view->header()->sectionViewportPosition(ActivityTable::TextColumn)
         + view->columnWidth(ActivityTable::TextColumn);
     QVERIFY2(textColumnEnd <= view->viewport()->width(), qPrintable(QString::number(textColumnEnd)));
     // Every row tall enough for its message wrapped: no line is cut.
     for (int row = 0; row < view->model()->rowCount(); ++row) {
-        QVERIFY2(heightNeeded(*view, row) <= view->rowHeight(row),
+        QVERIFY2(heightNeeded(*view, row) <= rowHeight(*view, row),
                  qPrintable(view->model()->index(row, ActivityTable::TextColumn).data().toString()));
     }
     const int longRow = rowOfText(*view, feed.log()->data(feed.log()->index(0), ActivityLog::TextRole).toString());
     QCOMPARE(longRow, 0);
     QCOMPARE(feed.log()->eventAt(0).text, kLongWarning);
     // It does not fit one line at these widths: it wraps.
-    QVERIFY(view->rowHeight(longRow) >= 2 * view->rowHeight(2));
+    QVERIFY(rowHeight(*view, longRow) >= 2 * rowHeight(*view, 2));
     QVERIFY(rowOfText(*view, language.isEmpty() ? kFileLinkLine : QStringLiteral("Uitslag 3/1/2 uit 100m-heat2.lif: 8 opgeslagen")) == 1);
     QCOMPARE(view->model()->index(0, ActivityTable::SeverityColumn).data().toString(),
              ActivityTable::severityText(ActivitySeverity::Warning));
-
-    const QString path = QDir::current().absoluteFilePath(picture);
-    QVERIFY(window.grab().save(path));
-    qInfo("Activity window picture: %s", qPrintable(path));
 }
 
 void TestActivityWindow::warningsOnlyAtAClick()
@@ -201,7 +212,7 @@ void TestActivityWindow::warningsOnlyAtAClick()
     feedADay(feed);
     ActivityWindow window(feed.log());
     window.show();
-    QTableView *view = tableOf(window);
+    QTreeView *view = tableOf(window);
     auto *warningsOnly = window.findChild<QCheckBox *>(QStringLiteral("chkWarningsOnly"));
     QVERIFY(warningsOnly);
     int warnings = 0;
@@ -234,7 +245,7 @@ void TestActivityWindow::copiesTheSelectedRowsAsShown()
     ActivityWindow window(feed.log());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableView *view = tableOf(window);
+    QTreeView *view = tableOf(window);
     auto *copy = window.findChild<QPushButton *>(QStringLiteral("btnCopy"));
     QVERIFY(copy);
     QVERIFY(!copy->isEnabled());
@@ -271,7 +282,7 @@ void TestActivityWindow::newLinesAppearWhileOpen()
     ActivityFeed feed;
     ActivityWindow window(feed.log());
     window.show();
-    QTableView *view = tableOf(window);
+    QTreeView *view = tableOf(window);
     QCOMPARE(view->model()->rowCount(), 0);
     feed.onSerialPortOpened(QStringLiteral("ttyUSB0"), true);
     QCOMPARE(view->model()->rowCount(), 1);
@@ -349,7 +360,7 @@ void TestActivityWindow::trayEntryOpensItOnTheSameFeed()
     activity->trigger();
     QVERIFY(dialog.activityWindow());
     QVERIFY(dialog.activityWindow()->isVisible());
-    QTableView *view = tableOf(*dialog.activityWindow());
+    QTreeView *view = tableOf(*dialog.activityWindow());
     dialog.activityFeed()->note(trLater("HytekEngine", "Next event %1 announced").arg(QStringLiteral("1/2/1")));
     QCOMPARE(view->model()->rowCount(), dialog.activityFeed()->log()->rowCount());
     QCOMPARE(view->model()->index(0, ActivityTable::TextColumn).data().toString(),
