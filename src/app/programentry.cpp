@@ -288,6 +288,13 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
 
     CommandLineRequest request;
+    // Read before the help, which is written in it.
+    request.language = parser.value(languageOption);
+    if (parser.isSet(languageOption) && !ProgramLanguage::translations().contains(request.language)
+        && request.language != ProgramLanguage::sourceTexts())
+        return failure(QStringLiteral("--language wants one of %1 or %2, not '%3'")
+                           .arg(ProgramLanguage::translations().join(QStringLiteral(", ")),
+                                ProgramLanguage::sourceTexts(), request.language));
     if (parser.isSet(helpOption)) {
         request.action = CommandLineRequest::Action::ShowHelp;
         // The help text names the program as it was called.
@@ -301,12 +308,6 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         request.text = QStringLiteral("%1 build %2\n").arg(kProgramName, QString::number(kBuildNumber));
         return request;
     }
-    request.language = parser.value(languageOption);
-    if (parser.isSet(languageOption) && !ProgramLanguage::translations().contains(request.language)
-        && request.language != ProgramLanguage::sourceTexts())
-        return failure(QStringLiteral("--language wants one of %1 or %2, not '%3'")
-                           .arg(ProgramLanguage::translations().join(QStringLiteral(", ")),
-                                ProgramLanguage::sourceTexts(), request.language));
     request.serialPorts = parser.values(portOption);
     request.windowPicture = parser.value(screenshotOption);
     request.logFile = parser.value(logFileOption);

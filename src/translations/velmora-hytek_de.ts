@@ -189,8 +189,9 @@
     <message>
         <source>Bridge between a photo-finish timing system on a serial line (Hytek protocol)
 and the Velmora competition database, which it finds on the local network.</source>
-        <translation>Brücke zwischen einer Zielfoto-Zeitmessung an einer seriellen Leitung (Hytek-Protokoll)
-und der Velmora-Wettkampfdatenbank, die sie im lokalen Netz selbst findet.</translation>
+        <translation>Brücke zwischen einer Zielfoto-Zeitmessung an einer seriellen Leitung
+(Hytek-Protokoll) und der Velmora-Wettkampfdatenbank, die sie im lokalen Netz
+selbst findet.</translation>
     </message>
     <message>
         <source>Shows this help and exits.</source>

@@ -189,8 +189,9 @@
     <message>
         <source>Bridge between a photo-finish timing system on a serial line (Hytek protocol)
 and the Velmora competition database, which it finds on the local network.</source>
-        <translation>Passerelle entre un chronométrage photo-finish sur une ligne série (protocole Hytek)
-et la base de données de compétition Velmora, qu&apos;elle trouve sur le réseau local.</translation>
+        <translation>Passerelle entre un chronométrage photo-finish sur une ligne série (protocole
+Hytek) et la base de données de compétition Velmora, qu&apos;elle trouve sur le
+réseau local.</translation>
     </message>
     <message>
         <source>Shows this help and exits.</source>
