@@ -84,10 +84,19 @@ void ActivityFeed::onDatabaseRefused(const TranslatableText &reason)
     if (reason.source() == m_refusal)
         return;
     m_refusal = reason.source();
-    const TranslatableText text = m_serverName.isEmpty() ? trLater("ActivityFeed", "Database refused the connection: %1").arg(reason)
-                                                : trLater("ActivityFeed", "Database %1 refused the connection: %2").arg(m_serverName, reason);
+    const TranslatableText text =
+        m_serverName.isEmpty()
+            ? trLater("ActivityFeed", "Database refused the connection: %1").arg(reason)
+            : trLater("ActivityFeed", "Database %1 refused the connection: %2").arg(m_serverName, reason);
     note(text, ActivitySeverity::Warning);
     Q_EMIT notification(text, ActivitySeverity::Warning);
+}
+
+// Why results wait: the database away, or refusing them.
+static TranslatableText trouble(bool unreachable)
+{
+    return unreachable ? trLater("ActivityFeed", "Database unreachable")
+                       : trLater("ActivityFeed", "Results cannot be stored");
 }
 
 void ActivityFeed::onWaitingHeatsChanged(int count)
@@ -101,8 +110,7 @@ void ActivityFeed::onWaitingHeatsChanged(int count)
 
     const bool unreachable = m_status.database() == BridgeStatus::Database::Unreachable;
     if (before == 0) {
-        const TranslatableText text = (unreachable ? trLater("ActivityFeed", "Database unreachable") : trLater("ActivityFeed", "Results cannot be stored"))
-            + waitingSuffix();
+        const TranslatableText text = trouble(unreachable) + waitingSuffix();
         note(text, ActivitySeverity::Warning);
         Q_EMIT notification(text, ActivitySeverity::Warning);
     } else if (m_status.waitingHeats() == 0) {
@@ -110,28 +118,29 @@ void ActivityFeed::onWaitingHeatsChanged(int count)
         note(text);
         Q_EMIT notification(text, ActivitySeverity::Info);
     } else if (m_status.waitingHeats() > before) {
-        note((unreachable ? trLater("ActivityFeed", "Database unreachable") : trLater("ActivityFeed", "Results cannot be stored")) + waitingSuffix(),
-             ActivitySeverity::Warning);
+        note(trouble(unreachable) + waitingSuffix(), ActivitySeverity::Warning);
     }
 }
 
 namespace {
-TranslatableText heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
+QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
 {
-    return TranslatableText::plain(QStringLiteral("%1/%2/%3").arg(QString::number(eventNumber), QString::number(roundNumber),
-                                                                  QString::number(heatNumber)));
+    return QStringLiteral("%1/%2/%3").arg(QString::number(eventNumber), QString::number(roundNumber),
+                                          QString::number(heatNumber));
 }
 } // namespace
 
 void ActivityFeed::onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
 {
-    note(trLater("ActivityFeed", "Results %1 stored after waiting").arg(heatText(eventNumber, roundNumber, heatNumber)));
+    note(trLater("ActivityFeed", "Results %1 stored after waiting")
+             .arg(heatText(eventNumber, roundNumber, heatNumber)));
 }
 
 void ActivityFeed::onResultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
                                          const QString &bibText)
 {
-    note(trLater("ActivityFeed", "Results %1: bib %2 matches nobody").arg(heatText(eventNumber, roundNumber, heatNumber), bibText.trimmed()),
+    note(trLater("ActivityFeed", "Results %1: bib %2 matches nobody")
+             .arg(heatText(eventNumber, roundNumber, heatNumber), bibText.trimmed()),
          ActivitySeverity::Warning);
 }
 
@@ -153,7 +162,8 @@ void ActivityFeed::onJournalHeldInMemory(int count)
         note(text, ActivitySeverity::Warning);
         Q_EMIT notification(text, ActivitySeverity::Warning);
     } else if (count == 0 && before > 0) {
-        const TranslatableText text = trLater("ActivityFeed", "Results journal written again, nothing held in memory only");
+        const TranslatableText text =
+            trLater("ActivityFeed", "Results journal written again, nothing held in memory only");
         note(text);
         Q_EMIT notification(text, ActivitySeverity::Info);
     }

@@ -28,7 +28,7 @@ TranslatableText tlsRefusal(const QString &message, const DatabaseSettings &sett
             .arg(settings.sslMode.isEmpty() ? QStringLiteral("(PGSSLMODE)") : settings.sslMode);
     if (message.contains(QLatin1String("root certificate file")) && message.contains(QLatin1String("does not exist")))
         return trLater("ConnectionRefusal", "the certificate authority file %1 does not exist; "
-                              "name the site's with --db-sslrootcert to verify the server")
+                                            "name the site's with --db-sslrootcert to verify the server")
             .arg(quotedAfter(message, QStringLiteral("root certificate file")));
     if (message.contains(QLatin1String("could not read root certificate file")))
         return trLater("ConnectionRefusal", "the certificate authority file %1 cannot be read")
@@ -40,7 +40,7 @@ TranslatableText tlsRefusal(const QString &message, const DatabaseSettings &sett
     }
     if (message.contains(QLatin1String("certificate verify failed")))
         return trLater("ConnectionRefusal", "the server's certificate is not signed by the certificate authority in %1: "
-                              "it cannot be trusted")
+                                            "it cannot be trusted")
             .arg(authorityFile(settings));
     if (message.contains(QLatin1String("SSL error")))
         return trLater("ConnectionRefusal", "the encrypted connection (TLS) failed: %1").arg(message.trimmed());

@@ -247,7 +247,7 @@ bool ResultsJournal::open()
         return false;
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
         reportUnwritable(trLater("ResultsJournal", "Results journal %1 cannot be used: its folder cannot be made; results that "
-                            "cannot be stored at once are held in memory only")
+                                                    "cannot be stored at once are held in memory only")
                              .arg(m_filePath));
         return false;
     }
@@ -505,10 +505,10 @@ void ResultsJournal::keepDamagedLogAside()
     const bool kept = QFile::copy(m_filePath, aside) && QFile::copy(m_filePath + log, aside + log);
     const TranslatableText text = kept
         ? trLater("ResultsJournal", "Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
-             "it; both files are kept as they were, as %2 and %2-wal")
+                                     "it; both files are kept as they were, as %2 and %2-wal")
               .arg(m_filePath, aside)
         : trLater("ResultsJournal", "Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
-             "it; the damaged files could not be copied aside")
+                                     "it; the damaged files could not be copied aside")
               .arg(m_filePath);
     qCWarning(lcJournal).noquote() << text;
     Q_EMIT problem(text);

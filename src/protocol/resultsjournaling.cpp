@@ -216,7 +216,7 @@ void HytekEngine::reportForgottenTransaction(const JournalEntry &entry)
                                     << " transaction " << entry.transactionId
                                     << " committed; kept in the journal, not stored again";
     Q_EMIT journalProblem(trLater("HytekEngine", "Results %1: the database can no longer tell whether they were stored; "
-                             "not stored again, check the heat in the database")
+                                                  "not stored again, check the heat in the database")
                               .arg(heatText(entry.eventNumber, entry.roundNumber, entry.heatNumber)));
 }
 
