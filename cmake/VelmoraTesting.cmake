@@ -23,7 +23,8 @@ set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 # its database are tried under Wine by scripts/windows-test.sh.
 set(VELMORA_WINDOWS_SUITES
     tst_platform tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
-    tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel)
+    tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel
+    tst_translatabletext)
 
 # A Windows build made here runs its suites under Wine (the emulator given
 # as CMAKE_CROSSCOMPILING_EMULATOR), one at a time in the build's own Wine

@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-psql libqt6sql6-sqlite libqt6opengl6-dev
+  # The translations: lupdate and lrelease, their CMake functions, and Qt's
+  # own translations compiled in beside ours.
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libpq-dev
   libgl-dev
   libicu-dev

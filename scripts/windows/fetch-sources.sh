@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth zip dpkg-dev
   qt6-base-dev qt6-base-dev-tools cmake ninja-build perl python3 bison flex
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   tcl icu-devtools socat pkg-config
 )
 missing=()

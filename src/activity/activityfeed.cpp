@@ -14,12 +14,12 @@ void ActivityFeed::changeStatus(const BridgeStatus &next)
     Q_EMIT statusChanged(m_status.text());
 }
 
-void ActivityFeed::note(const QString &text, ActivitySeverity severity)
+void ActivityFeed::note(const TranslatableText &text, ActivitySeverity severity)
 {
     m_log.add(text, severity);
 }
 
-void ActivityFeed::onCommandOutcome(const QString &text, ActivitySeverity severity)
+void ActivityFeed::onCommandOutcome(const TranslatableText &text, ActivitySeverity severity)
 {
     note(text, severity);
 }
@@ -31,13 +31,13 @@ void ActivityFeed::onSerialPortOpened(const QString &portName, bool open)
     BridgeStatus next = m_status;
     if (open) {
         next.setSerialLine(Line::Open, portName);
-        note(tr("Serial line %1 open").arg(portName));
+        note(trLater("ActivityFeed", "Serial line %1 open").arg(portName));
     } else if (wasOpen) {
         next.setSerialLine(Line::Lost, portName);
-        note(tr("Serial line %1 lost").arg(portName), ActivitySeverity::Warning);
+        note(trLater("ActivityFeed", "Serial line %1 lost").arg(portName), ActivitySeverity::Warning);
     } else {
         next.setSerialLine(Line::NotOpen, portName);
-        note(tr("Serial line %1 cannot be opened").arg(portName), ActivitySeverity::Warning);
+        note(trLater("ActivityFeed", "Serial line %1 cannot be opened").arg(portName), ActivitySeverity::Warning);
     }
     changeStatus(next);
 }
@@ -51,12 +51,13 @@ void ActivityFeed::onServerChosen(const QString &serverName)
     changeStatus(next);
 }
 
-QString ActivityFeed::waitingSuffix() const
+TranslatableText ActivityFeed::waitingSuffix() const
 {
     const int waiting = m_status.waitingHeats();
     if (waiting == 0)
-        return QString();
-    return waiting == 1 ? tr(": 1 heat waiting") : tr(": %1 heats waiting").arg(QString::number(waiting));
+        return {};
+    return waiting == 1 ? trLater("ActivityFeed", ": 1 heat waiting")
+                        : trLater("ActivityFeed", ": %1 heats waiting").arg(waiting);
 }
 
 void ActivityFeed::onDatabaseReachable(bool reachable)
@@ -70,23 +71,32 @@ void ActivityFeed::onDatabaseReachable(bool reachable)
     changeStatus(next);
     if (reachable) {
         m_refusal.clear();
-        note(m_serverName.isEmpty() ? tr("Database connected")
-                                    : tr("Database connected (%1)").arg(m_serverName));
+        note(m_serverName.isEmpty() ? trLater("ActivityFeed", "Database connected")
+                                    : trLater("ActivityFeed", "Database connected (%1)").arg(m_serverName));
     } else {
-        note(tr("Database unreachable") + waitingSuffix(), ActivitySeverity::Warning);
+        note(trLater("ActivityFeed", "Database unreachable") + waitingSuffix(), ActivitySeverity::Warning);
     }
 }
 
-void ActivityFeed::onDatabaseRefused(const QString &reason)
+void ActivityFeed::onDatabaseRefused(const TranslatableText &reason)
 {
     // Both connections of the bridge meet the same refusal.
-    if (reason == m_refusal)
+    if (reason.source() == m_refusal)
         return;
-    m_refusal = reason;
-    const QString text = m_serverName.isEmpty() ? tr("Database refused the connection: %1").arg(reason)
-                                                : tr("Database %1 refused the connection: %2").arg(m_serverName, reason);
+    m_refusal = reason.source();
+    const TranslatableText text =
+        m_serverName.isEmpty()
+            ? trLater("ActivityFeed", "Database refused the connection: %1").arg(reason)
+            : trLater("ActivityFeed", "Database %1 refused the connection: %2").arg(m_serverName, reason);
     note(text, ActivitySeverity::Warning);
     Q_EMIT notification(text, ActivitySeverity::Warning);
+}
+
+// Why results wait: the database away, or refusing them.
+static TranslatableText trouble(bool unreachable)
+{
+    return unreachable ? trLater("ActivityFeed", "Database unreachable")
+                       : trLater("ActivityFeed", "Results cannot be stored");
 }
 
 void ActivityFeed::onWaitingHeatsChanged(int count)
@@ -100,17 +110,15 @@ void ActivityFeed::onWaitingHeatsChanged(int count)
 
     const bool unreachable = m_status.database() == BridgeStatus::Database::Unreachable;
     if (before == 0) {
-        const QString text = (unreachable ? tr("Database unreachable") : tr("Results cannot be stored"))
-            + waitingSuffix();
+        const TranslatableText text = trouble(unreachable) + waitingSuffix();
         note(text, ActivitySeverity::Warning);
         Q_EMIT notification(text, ActivitySeverity::Warning);
     } else if (m_status.waitingHeats() == 0) {
-        const QString text = tr("Waiting heats stored");
+        const TranslatableText text = trLater("ActivityFeed", "Waiting heats stored");
         note(text);
         Q_EMIT notification(text, ActivitySeverity::Info);
     } else if (m_status.waitingHeats() > before) {
-        note((unreachable ? tr("Database unreachable") : tr("Results cannot be stored")) + waitingSuffix(),
-             ActivitySeverity::Warning);
+        note(trouble(unreachable) + waitingSuffix(), ActivitySeverity::Warning);
     }
 }
 
@@ -124,13 +132,15 @@ QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
 
 void ActivityFeed::onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
 {
-    note(tr("Results %1 stored after waiting").arg(heatText(eventNumber, roundNumber, heatNumber)));
+    note(trLater("ActivityFeed", "Results %1 stored after waiting")
+             .arg(heatText(eventNumber, roundNumber, heatNumber)));
 }
 
 void ActivityFeed::onResultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
                                          const QString &bibText)
 {
-    note(tr("Results %1: bib %2 matches nobody").arg(heatText(eventNumber, roundNumber, heatNumber), bibText.trimmed()),
+    note(trLater("ActivityFeed", "Results %1: bib %2 matches nobody")
+             .arg(heatText(eventNumber, roundNumber, heatNumber), bibText.trimmed()),
          ActivitySeverity::Warning);
 }
 
@@ -148,17 +158,18 @@ void ActivityFeed::onJournalHeldInMemory(int count)
     next.setHeldInMemory(count);
     changeStatus(next);
     if (count > 0 && before == 0) {
-        const QString text = BridgeStatus::heldInMemoryText(count);
+        const TranslatableText text = BridgeStatus::heldInMemoryText(count);
         note(text, ActivitySeverity::Warning);
         Q_EMIT notification(text, ActivitySeverity::Warning);
     } else if (count == 0 && before > 0) {
-        const QString text = tr("Results journal written again, nothing held in memory only");
+        const TranslatableText text =
+            trLater("ActivityFeed", "Results journal written again, nothing held in memory only");
         note(text);
         Q_EMIT notification(text, ActivitySeverity::Info);
     }
 }
 
-void ActivityFeed::onJournalProblem(const QString &text)
+void ActivityFeed::onJournalProblem(const TranslatableText &text)
 {
     note(text, ActivitySeverity::Warning);
     Q_EMIT notification(text, ActivitySeverity::Warning);

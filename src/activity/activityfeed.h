@@ -3,6 +3,7 @@
 #include "activitylog.h"
 #include "activityseverity.h"
 #include "bridgestatus.h"
+#include "translatabletext.h"
 
 #include <QObject>
 #include <QString>
@@ -23,7 +24,7 @@ public:
     const BridgeStatus &status() const { return m_status; }
 
 public Q_SLOTS:
-    void onCommandOutcome(const QString &text, ActivitySeverity severity);
+    void onCommandOutcome(const TranslatableText &text, ActivitySeverity severity);
     // After every attempt to open a port; false for a port open until now
     // means the line was lost.
     void onSerialPortOpened(const QString &portName, bool open);
@@ -31,7 +32,7 @@ public Q_SLOTS:
     void onDatabaseReachable(bool reachable);
     // Why the server refused the connection (TLS, certificate, login); said
     // once for each new reason until a connection opens.
-    void onDatabaseRefused(const QString &reason);
+    void onDatabaseRefused(const TranslatableText &reason);
     void onWaitingHeatsChanged(int count);
     // Results that had to wait are stored now.
     void onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
@@ -42,19 +43,19 @@ public Q_SLOTS:
     // The results journal cannot be written: heats held in memory only (0: on disk again).
     void onJournalHeldInMemory(int count);
     // Something about the journal file (damaged, replaced) the operator must know.
-    void onJournalProblem(const QString &text);
+    void onJournalProblem(const TranslatableText &text);
     // Any other line for the list (a competition chosen, and why).
-    void note(const QString &text, ActivitySeverity severity = ActivitySeverity::Info);
+    void note(const TranslatableText &text, ActivitySeverity severity = ActivitySeverity::Info);
 
 Q_SIGNALS:
     void statusChanged(const QString &text);
     // For a tray message: results that cannot be stored now, and later that
     // the waiting ones were stored.
-    void notification(const QString &text, ActivitySeverity severity);
+    void notification(const TranslatableText &text, ActivitySeverity severity);
 
 private:
     void changeStatus(const BridgeStatus &next);
-    QString waitingSuffix() const;
+    TranslatableText waitingSuffix() const;
 
     ActivityLog m_log;
     BridgeStatus m_status;

@@ -8,12 +8,13 @@ ActivityLog::ActivityLog(int capacity, QObject *parent)
 {
 }
 
-void ActivityLog::add(const QString &text, ActivitySeverity severity, const QDateTime &time)
+void ActivityLog::add(const TranslatableText &text, ActivitySeverity severity, const QDateTime &time)
 {
+    const QString asWritten = text.source();
     if (severity == ActivitySeverity::Warning)
-        qCWarning(lcActivity).noquote() << text;
+        qCWarning(lcActivity).noquote() << asWritten;
     else
-        qCInfo(lcActivity).noquote() << text;
+        qCInfo(lcActivity).noquote() << asWritten;
 
     if (m_events.size() >= m_capacity) {
         const int last = int(m_events.size()) - 1;
@@ -21,7 +22,7 @@ void ActivityLog::add(const QString &text, ActivitySeverity severity, const QDat
         m_events.removeLast();
         endRemoveRows();
     }
-    const ActivityEvent event{time, text, severity};
+    const ActivityEvent event{time, asWritten, severity, text};
     beginInsertRows(QModelIndex(), 0, 0);
     m_events.prepend(event);
     endInsertRows();
@@ -47,14 +48,17 @@ QVariant ActivityLog::data(const QModelIndex &index, int role) const
     const ActivityEvent &event = m_events.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return QStringLiteral("%1  %2").arg(event.time.toString(QStringLiteral("hh:mm:ss")), event.text);
+        return QStringLiteral("%1  %2").arg(event.time.toString(QStringLiteral("hh:mm:ss")),
+                                            event.message.translated());
     case Qt::ToolTipRole:
         return QStringLiteral("%1  %2").arg(event.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                                            event.text);
+                                            event.message.translated());
     case SeverityRole:
         return int(event.severity);
     case TextRole:
-        return event.text;
+        return event.message.translated();
+    case TimeRole:
+        return event.time;
     default:
         return QVariant();
     }

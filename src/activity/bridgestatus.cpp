@@ -1,13 +1,5 @@
 #include "bridgestatus.h"
 
-#include <QCoreApplication>
-
-namespace {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("BridgeStatus", text);
-}
-} // namespace
 
 void BridgeStatus::setSerialLine(SerialLine state, const QString &portName)
 {
@@ -21,14 +13,14 @@ QString BridgeStatus::text() const
     if (!m_waitingElsewhere.isEmpty())
         text += QStringLiteral(" \u00b7 ") + m_waitingElsewhere;
     if (m_heldInMemory > 0)
-        text = heldInMemoryText(m_heldInMemory) + QStringLiteral(" \u00b7 ") + text;
+        text = heldInMemoryText(m_heldInMemory).translated() + QStringLiteral(" \u00b7 ") + text;
     return text;
 }
 
-QString BridgeStatus::heldInMemoryText(int count)
+TranslatableText BridgeStatus::heldInMemoryText(int count)
 {
-    return count == 1 ? tr("results journal cannot be written: 1 heat held in memory only")
-                      : tr("results journal cannot be written: %1 heats held in memory only").arg(QString::number(count));
+    return count == 1 ? trLater("BridgeStatus", "results journal cannot be written: 1 heat held in memory only")
+                      : trLater("BridgeStatus", "results journal cannot be written: %1 heats held in memory only").arg(count);
 }
 
 bool BridgeStatus::needsAttention() const

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "translatabletext.h"
+
+#include <QCoreApplication>
 #include <QString>
 
 // The state of the bridge in one short line for the operator: the serial
 // line, the database and the heats whose results wait to be stored.
 class BridgeStatus final
 {
+    Q_DECLARE_TR_FUNCTIONS(BridgeStatus)
+
 public:
     enum class SerialLine { NoPort, Open, NotOpen, Lost };
     enum class Database { NoServer, Connecting, Connected, Unreachable };
@@ -31,7 +36,7 @@ public:
     // one line of the window; the port's name is in the box above it. An
     // alarm about the journal comes first, heats kept for other databases last.
     QString text() const;
-    static QString heldInMemoryText(int count);
+    static TranslatableText heldInMemoryText(int count);
     // True while anything waits or a part is down: the tray shows a warning.
     bool needsAttention() const;
 

@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "programentry.h"
 #include "programfolders.h"
+#include "programlanguage.h"
 #include "platform/crashreport.h"
 #include "platform/terminationsignals.h"
 #include "vlhytekemulatordialog.h"
@@ -192,7 +193,14 @@ int main(int argc, char **argv)
     // --version and a mistyped option work without a display.
     const CommandLineRequest request = parseCommandLine(argumentsOf(argc, argv));
     switch (request.action) {
-    case CommandLineRequest::Action::ShowHelp:
+    case CommandLineRequest::Action::ShowHelp: {
+        // In the officials' language: a translation needs an application
+        // object, though no display.
+        QCoreApplication application(argc, argv);
+        const ProgramLanguage language(request.language);
+        print(stdout, parseCommandLine(argumentsOf(argc, argv)).text);
+        return 0;
+    }
     case CommandLineRequest::Action::ShowVersion:
         print(stdout, request.text);
         return 0;
@@ -208,6 +216,9 @@ int main(int argc, char **argv)
         return runHeadless(argc, argv, request);
 
     QApplication application(argc, argv);
+    // The log and standard error stay as written: the service, which has no
+    // window, installs none.
+    const ProgramLanguage language(request.language);
     // Watched from the start, as in runHeadless; the window, once there,
     // quits as through its tray menu.
     QPointer<VLHytekEmulatorDialog> window;
@@ -227,6 +238,7 @@ int main(int argc, char **argv)
         return journal.refusal;
     }
     VLHytekEmulatorDialog dialog(nullptr, request.serialPorts);
+    dialog.setLogFilePath(logFile->path());
     dialog.bridge()->setReplyDeadline(request.replyDeadlineSeconds);
     dialog.bridge()->setConnectionSecurity(request.sslMode, request.sslRootCert);
     if (!journal.path.isEmpty())

@@ -1,12 +1,21 @@
 #include "programentry.h"
 
 #include "buildinfo.h"
+#include "programlanguage.h"
 #include "programfolders.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+// The help's texts, in the officials' language once a translation is
+// installed (the program installs one before it prints the help).
+struct CommandLineTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(CommandLineTexts)
+};
 
 namespace {
 
@@ -122,43 +131,43 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     // Qt's own options are single-dash words ("-platform offscreen").
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(CommandLineTexts::tr(
         "Bridge between a photo-finish timing system on a serial line (Hytek protocol)\n"
         "and the Velmora competition database, which it finds on the local network."));
     // Own help and version options: Qt's would add --help-all, which needs an
     // application object.
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Shows this help and exits."));
+                                        CommandLineTexts::tr("Shows this help and exits."));
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
-                                           QStringLiteral("Shows the build number and exits."));
+                                           CommandLineTexts::tr("Shows the build number and exits."));
     parser.addOption(helpOption);
     parser.addOption(versionOption);
     const QCommandLineOption portOption(
         QStringLiteral("port"),
-        QStringLiteral("Serial device to list first in the port list, for example a "
+        CommandLineTexts::tr("Serial device to list first in the port list, for example a "
                        "pseudo-terminal (may be given several times). The first row "
                        "of the list is opened at start."),
-        QStringLiteral("path"));
+        CommandLineTexts::tr("path"));
     parser.addOption(portOption);
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"),
-        QStringLiteral("Writes a PNG picture of the window to this file at start and "
+        CommandLineTexts::tr("Writes a PNG picture of the window to this file at start and "
                        "whenever the competition lists change."),
-        QStringLiteral("file"));
+        CommandLineTexts::tr("file"));
     parser.addOption(screenshotOption);
     const QCommandLineOption journalOption(
         QStringLiteral("journal"),
-        QStringLiteral("Results journal file: every results message of the timing system "
+        CommandLineTexts::tr("Results journal file: every results message of the timing system "
                        "is kept there, and what the database could not take is stored "
                        "later. Default: results-journal.sqlite in $STATE_DIRECTORY "
                        "(a service), else in the user's application data folder. "
                        "One program at a time: a second one "
                        "on the same journal refuses to start (exit status 3)."),
-        QStringLiteral("file"));
+        CommandLineTexts::tr("file"));
     parser.addOption(journalOption);
     const QCommandLineOption noJournalOption(
         QStringLiteral("no-journal"),
-        QStringLiteral("Runs without a results journal: results the database cannot take "
+        CommandLineTexts::tr("Runs without a results journal: results the database cannot take "
                        "at once are not kept and never stored later. Without it, "
                        "--headless refuses to start (exit status 4) when the journal "
                        "cannot be written."));
@@ -166,103 +175,111 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
 
     const QCommandLineOption headlessOption(
         QStringLiteral("headless"),
-        QStringLiteral("Runs the bridge without window or tray, as a service: it "
+        CommandLineTexts::tr("Runs the bridge without window or tray, as a service: it "
                        "connects to the first database server that answers and logs "
                        "to standard error. Ends on SIGTERM."));
     parser.addOption(headlessOption);
 
     const QCommandLineOption competitionOption(
         QStringLiteral("competition"),
-        QStringLiteral("With --headless: the id of the competition the timing system "
+        CommandLineTexts::tr("With --headless: the id of the competition the timing system "
                        "works on. Without it the one chosen last time on that database, "
                        "else the one with the smallest id. One the database does not "
                        "list stops the service (exit status 5)."),
-        QStringLiteral("id"));
+        CommandLineTexts::tr("id"));
     parser.addOption(competitionOption);
 
     // Also the name of a session-management option of the X11 platform; only
     // --headless reads it as ours.
     const QCommandLineOption sessionOption(
         QStringLiteral("session"),
-        QStringLiteral("With --headless: the id of the session to limit the schedule "
+        CommandLineTexts::tr("With --headless: the id of the session to limit the schedule "
                        "to. Without it all sessions of the competition (a session is "
                        "never remembered). One the competition does not list stops "
                        "the service (exit status 5)."),
-        QStringLiteral("id"));
+        CommandLineTexts::tr("id"));
     parser.addOption(sessionOption);
 
     const QCommandLineOption logFileOption(
         QStringLiteral("log-file"),
-        QStringLiteral("Writes the log to this file instead of velmora-hytek.log in "
+        CommandLineTexts::tr("Writes the log to this file instead of velmora-hytek.log in "
                        "$LOGS_DIRECTORY (a service), else in the application's data "
                        "folder (older parts kept as .1, .2, ...)."),
-        QStringLiteral("path"));
+        CommandLineTexts::tr("path"));
     parser.addOption(logFileOption);
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
-        QStringLiteral("Database server to list first under \"Server:\", as if it had "
+        CommandLineTexts::tr("Database server to list first under \"Server:\", as if it had "
                        "answered the discovery, for a server the broadcast cannot "
                        "reach (another subnet, a VPN). Port 5432 unless given; may "
                        "be given several times. Logs in with --db-user and "
                        "--db-password to the database --db-name."),
-        QStringLiteral("host[:port]"));
+        CommandLineTexts::tr("host[:port]"));
     parser.addOption(serverOption);
     const QCommandLineOption dbUserOption(QStringLiteral("db-user"),
-                                          QStringLiteral("Login name for --server (default test)."),
-                                          QStringLiteral("name"), kDefaultDatabaseUser);
+                                          CommandLineTexts::tr("Login name for --server (default test)."),
+                                          CommandLineTexts::tr("name"), kDefaultDatabaseUser);
     parser.addOption(dbUserOption);
     const QCommandLineOption dbPasswordOption(
         QStringLiteral("db-password"),
-        QStringLiteral("Password for --server (default wirf). Every local user can read a "
+        CommandLineTexts::tr("Password for --server (default wirf). Every local user can read a "
                        "command line: prefer --db-password-file or the systemd credential "
                        "db-password."),
-        QStringLiteral("password"), kDefaultDatabasePassword);
+        CommandLineTexts::tr("password"), kDefaultDatabasePassword);
     parser.addOption(dbPasswordOption);
     const QCommandLineOption dbPasswordFileOption(
         QStringLiteral("db-password-file"),
-        QStringLiteral("Reads the password for --server from the first line of this file. "
+        CommandLineTexts::tr("Reads the password for --server from the first line of this file. "
                        "Without it and --db-password, a service reads the systemd "
                        "credential db-password (LoadCredential=db-password). With "
                        "--db-password '' libpq looks it up in PGPASSFILE or ~/.pgpass."),
-        QStringLiteral("file"));
+        CommandLineTexts::tr("file"));
     parser.addOption(dbPasswordFileOption);
     const QCommandLineOption dbSslModeOption(
         QStringLiteral("db-sslmode"),
-        QStringLiteral("TLS to every database server, named or discovered: disable, allow, "
+        CommandLineTexts::tr("TLS to every database server, named or discovered: disable, allow, "
                        "prefer, require, verify-ca or verify-full (libpq's sslmode; default "
                        "PGSSLMODE, else prefer, which encrypts when it can and verifies "
                        "nothing)."),
-        QStringLiteral("mode"));
+        CommandLineTexts::tr("mode"));
     parser.addOption(dbSslModeOption);
     const QCommandLineOption dbSslRootCertOption(
         QStringLiteral("db-sslrootcert"),
-        QStringLiteral("Certificate authority file that the server's certificate must be "
+        CommandLineTexts::tr("Certificate authority file that the server's certificate must be "
                        "signed by (verify-ca, verify-full). Default: root.crt in "
                        "$CONFIGURATION_DIRECTORY when a service has one, else libpq's "
                        "~/.postgresql/root.crt."),
-        QStringLiteral("file"));
+        CommandLineTexts::tr("file"));
     parser.addOption(dbSslRootCertOption);
     const QCommandLineOption dbNameOption(QStringLiteral("db-name"),
-                                          QStringLiteral("Database for --server (default velmora)."),
-                                          QStringLiteral("name"), kDefaultDatabaseName);
+                                          CommandLineTexts::tr("Database for --server (default velmora)."),
+                                          CommandLineTexts::tr("name"), kDefaultDatabaseName);
     parser.addOption(dbNameOption);
     const QCommandLineOption replyDeadlineOption(
         QStringLiteral("reply-deadline"),
-        QStringLiteral("Seconds within which a reply to the timing system must go out "
+        CommandLineTexts::tr("Seconds within which a reply to the timing system must go out "
                        "(default %1). A later reply is not sent: by then the timing "
                        "system has moved on and would take it for the answer to its "
                        "next request.")
             .arg(QString::number(kDefaultReplyDeadlineSeconds)),
-        QStringLiteral("seconds"));
+        CommandLineTexts::tr("seconds"));
     parser.addOption(replyDeadlineOption);
     const QCommandLineOption lynxFolderOption(
         QStringLiteral("lynx-folder"),
-        QStringLiteral("Folder shared with FinishLynx, beside the serial line: the start "
+        CommandLineTexts::tr("Folder shared with FinishLynx, beside the serial line: the start "
                        "lists are written there as lynx.sch, lynx.evt and lynx.ppl, and "
                        "the results files (.lif) FinishLynx saves there are stored. In "
                        "the window it replaces the folder chosen last time."),
-        QStringLiteral("folder"));
+        CommandLineTexts::tr("folder"));
     parser.addOption(lynxFolderOption);
+    const QCommandLineOption languageOption(
+        QStringLiteral("language"),
+        CommandLineTexts::tr("Language of the window, its tray and this help: %1, or %2 for the "
+                             "texts as written. Default: the system's language, where the "
+                             "program has it. The log stays as written.")
+            .arg(ProgramLanguage::translations().join(QStringLiteral(", ")), ProgramLanguage::sourceTexts()),
+        CommandLineTexts::tr("language"));
+    parser.addOption(languageOption);
     parser.addOptions(qtOwnOptions());
 
     if (!parser.parse(arguments))
@@ -271,6 +288,13 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
 
     CommandLineRequest request;
+    // Read before the help, which is written in it.
+    request.language = parser.value(languageOption);
+    if (parser.isSet(languageOption) && !ProgramLanguage::translations().contains(request.language)
+        && request.language != ProgramLanguage::sourceTexts())
+        return failure(QStringLiteral("--language wants one of %1 or %2, not '%3'")
+                           .arg(ProgramLanguage::translations().join(QStringLiteral(", ")),
+                                ProgramLanguage::sourceTexts(), request.language));
     if (parser.isSet(helpOption)) {
         request.action = CommandLineRequest::Action::ShowHelp;
         // The help text names the program as it was called.

@@ -36,6 +36,7 @@ struct CommandLineRequest
     QStringList warnings;    // to log once the log file is open (a password on the command line)
     int replyDeadlineSeconds = kDefaultReplyDeadlineSeconds; // --reply-deadline
     QString lynxFolder;      // --lynx-folder; empty: the window's remembered one, or none
+    QString language;        // --language: a translation or "source"; empty: the system's
     QString text;            // help, version or error text, ending with a newline
 };
 

@@ -3,6 +3,7 @@
 
 #include "aboutbox.h"
 #include "activityitemdelegate.h"
+#include "activitywindow.h"
 #include "bridge/bridge.h"
 #include "bridge/unattendedchoice.h"
 #include "buildinfo.h"
@@ -69,6 +70,9 @@ VLHytekEmulatorDialog::~VLHytekEmulatorDialog()
         box->disconnect(this);
     m_bridge->disconnect(this);
     m_bridge->serversModel()->disconnect(this);
+    // It shows the bridge's feed, which goes with the bridge.
+    delete m_activityWindow;
+    m_activityWindow = nullptr;
 
     delete ui;
     ui = nullptr;
@@ -87,12 +91,15 @@ void VLHytekEmulatorDialog::createTrayActions()
     connect(restoreAction, &QAction::triggered, this, &QWidget::showNormal);
     quitAction = new QAction(tr("&Quit"), this);
     connect(quitAction, &QAction::triggered, this, &VLHytekEmulatorDialog::quitProgram);
+    activityAction = new QAction(tr("&Activity"), this);
+    connect(activityAction, &QAction::triggered, this, &VLHytekEmulatorDialog::showActivityWindow);
 }
 
 void VLHytekEmulatorDialog::createTrayEntry()
 {
     trayIconMenu = new QMenu(this);
     trayIconMenu->addAction(restoreAction);
+    trayIconMenu->addAction(activityAction);
     trayIconMenu->addSeparator();
     trayIconMenu->addAction(quitAction);
     trayIcon = new QSystemTrayIcon(this);
@@ -167,10 +174,39 @@ void VLHytekEmulatorDialog::attachActivity()
     ui->lstActivity->setFont(small);
     ui->lblStatus->setFont(small);
     ui->lstActivity->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A double click anywhere on the list, on a line or below the last one.
+    ui->lstActivity->viewport()->installEventFilter(this);
     connect(feed, &ActivityFeed::statusChanged, this, &VLHytekEmulatorDialog::showStatus);
     connect(feed, &ActivityFeed::notification, this, &VLHytekEmulatorDialog::showNotification);
     connect(feed->log(), &QAbstractItemModel::rowsInserted, this, &VLHytekEmulatorDialog::scheduleWindowPicture);
     showStatus();
+}
+
+void VLHytekEmulatorDialog::showActivityWindow()
+{
+    if (!m_activityWindow) {
+        m_activityWindow = new ActivityWindow(m_bridge->activityFeed()->log(), this);
+        m_activityWindow->setLogFilePath(m_logFilePath);
+    }
+    m_activityWindow->show();
+    m_activityWindow->raise();
+    m_activityWindow->activateWindow();
+}
+
+void VLHytekEmulatorDialog::setLogFilePath(const QString &path)
+{
+    m_logFilePath = path;
+    if (m_activityWindow)
+        m_activityWindow->setLogFilePath(path);
+}
+
+bool VLHytekEmulatorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (ui && watched == ui->lstActivity->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        showActivityWindow();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void VLHytekEmulatorDialog::showStatus()
@@ -185,9 +221,9 @@ void VLHytekEmulatorDialog::showStatus()
     setIcon();
 }
 
-void VLHytekEmulatorDialog::showNotification(const QString &text, ActivitySeverity severity)
+void VLHytekEmulatorDialog::showNotification(const TranslatableText &text, ActivitySeverity severity)
 {
-    trayIcon->showMessage(tr("Velmora - Hytek"), text,
+    trayIcon->showMessage(tr("Velmora - Hytek"), text.translated(),
                           severity == ActivitySeverity::Warning ? QSystemTrayIcon::Warning
                                                                 : QSystemTrayIcon::Information,
                           10000);
@@ -499,6 +535,13 @@ void VLHytekEmulatorDialog::changeEvent(QEvent *event)
     // The form's own texts carry a placeholder build and a fixed year.
     ui->lblVersion->setText(buildText());
     ui->lblCopyright->setText(copyrightNotice());
+    // What the form does not hold: the tray's entries, the lines shown.
+    restoreAction->setText(tr("&Restore"));
+    activityAction->setText(tr("&Activity"));
+    quitAction->setText(tr("&Quit"));
+    showStatus();
+    showLynxFolder();
+    ui->lstActivity->viewport()->update();
 }
 
 void VLHytekEmulatorDialog::keyPressEvent(QKeyEvent *event)

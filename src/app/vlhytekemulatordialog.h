@@ -16,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+class ActivityWindow;
 class Bridge;
 class DatabaseConnection;
 class QAction;
@@ -87,6 +88,13 @@ public:
     // The operator picks another folder (or none) in a folder dialog.
     void chooseLynxFolder();
 
+    // The whole day's activity in a window of its own (the tray menu's
+    // Activity entry, a double click on the list); made at the first call.
+    void showActivityWindow();
+    ActivityWindow *activityWindow() const { return m_activityWindow; }
+    // The log file, whose folder the Activity window opens.
+    void setLogFilePath(const QString &path);
+
     // Ends the program as the tray menu's Quit does, without any question.
     void quitProgram();
 
@@ -95,6 +103,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -141,7 +150,7 @@ private:
     void showSessions(int competitionId, const QMap<int, QString> &sessions);
     void attachActivity();
     void showStatus();
-    void showNotification(const QString &text, ActivitySeverity severity);
+    void showNotification(const TranslatableText &text, ActivitySeverity severity);
     QString currentDatabaseKey() const;
     int sessionRowToShow(int competitionId, const QMap<int, QString> &sessions) const;
     void showLynxFolder();
@@ -156,6 +165,9 @@ private:
     Bridge *m_bridge = nullptr;                // child; serial line, engine, discovery, server table
     QAction *restoreAction = nullptr;
     QAction *quitAction = nullptr;
+    QAction *activityAction = nullptr;
+    ActivityWindow *m_activityWindow = nullptr; // child window, made when first asked for
+    QString m_logFilePath;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayIconMenu = nullptr;
     bool trayAvailable = false;

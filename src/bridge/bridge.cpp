@@ -218,8 +218,8 @@ void Bridge::onReply(const QByteArray &packet, const RequestStamp &stamp)
         qCWarning(lcProtocol).nospace().noquote() << stamp.command << " request " << stamp.ageMs()
                                                   << " ms old, past the reply deadline of " << stamp.replyDeadlineMs
                                                   << " ms: reply not sent";
-        m_activity.note(tr("Reply to %1 not sent: the request is %2 s old")
-                            .arg(stamp.command, QString::number(stamp.ageMs() / 1000)),
+        m_activity.note(trLater("Bridge", "Reply to %1 not sent: the request is %2 s old")
+                            .arg(stamp.command, stamp.ageMs() / 1000),
                         ActivitySeverity::Warning);
         return;
     }
@@ -233,7 +233,7 @@ void Bridge::onReply(const QByteArray &packet, const RequestStamp &stamp)
 void Bridge::onRequestSkipped(const RequestStamp &stamp)
 {
     m_activity.note(
-        tr("%1 not answered: the request is %2 s old").arg(stamp.command, QString::number(stamp.ageMs() / 1000)),
+        trLater("Bridge", "%1 not answered: the request is %2 s old").arg(stamp.command, stamp.ageMs() / 1000),
         ActivitySeverity::Warning);
     Q_EMIT commandHandled(stamp.command);
 }

@@ -27,7 +27,7 @@ EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *paren
     , m_fileLink(&m_engine, &m_connection, selection, this)
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
-    m_connection.setRefusalListener([this](const QString &reason) { Q_EMIT databaseRefused(reason); });
+    m_connection.setRefusalListener([this](const TranslatableText &reason) { Q_EMIT databaseRefused(reason); });
     connect(&m_engine, &HytekEngine::replyPacket, this,
             [this](const QByteArray &packet) {
                 RequestStamp stamp = m_stamp;
@@ -65,7 +65,7 @@ CatalogWorker::CatalogWorker(QObject *parent)
     , m_connection(freshConnectionName(QStringLiteral("lists")))
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
-    m_connection.setRefusalListener([this](const QString &reason) { Q_EMIT databaseRefused(reason); });
+    m_connection.setRefusalListener([this](const TranslatableText &reason) { Q_EMIT databaseRefused(reason); });
 }
 
 // As for the engine: opened by the next load, not here.

@@ -44,7 +44,7 @@ Q_SIGNALS:
     // The engine's connection opened after a failure, or failed after a success.
     void databaseReachable(bool reachable);
     // The server refused the engine's connection or could not be trusted.
-    void databaseRefused(const QString &reason);
+    void databaseRefused(const TranslatableText &reason);
 
 private:
     DatabaseConnection m_connection;
@@ -78,7 +78,7 @@ Q_SIGNALS:
     // The lists' connection opened after a failure, or failed after a success.
     void databaseReachable(bool reachable);
     // The server refused the lists' connection or could not be trusted.
-    void databaseRefused(const QString &reason);
+    void databaseRefused(const TranslatableText &reason);
 
 private:
     DatabaseConnection m_connection;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "databaseconnection.h"
+#include "translatabletext.h"
 
 #include <QString>
 
@@ -8,4 +9,4 @@
 // official can act on, from libpq's message of the failed attempt and the
 // settings it was made with; empty when the message tells of no refusal (the
 // server is down or does not answer: "Database unreachable" says it all).
-QString connectionRefusalReason(const QString &libpqMessage, const DatabaseSettings &settings);
+TranslatableText connectionRefusalReason(const QString &libpqMessage, const DatabaseSettings &settings);

@@ -228,7 +228,7 @@ void DatabaseConnection::open()
     qCWarning(lcDatabase) << "cannot open the database" << chosen.hostName << chosen.port
                           << m_database.lastError().text();
     reportReachable(false);
-    const QString refusal = connectionRefusalReason(m_database.lastError().databaseText(), chosen);
+    const TranslatableText refusal = connectionRefusalReason(m_database.lastError().databaseText(), chosen);
     if (!refusal.isEmpty() && m_refusalListener)
         m_refusalListener(refusal);
 }

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include "callwatchdog.h"
+#include "translatabletext.h"
 #include "statementrunner.h"
 
 #include <chrono>
@@ -110,7 +111,7 @@ public:
     // server refused it or could not be trusted (TLS, certificate, login),
     // with the reason in the operator's words (connectionRefusalReason()).
     // A server that simply does not answer is no refusal.
-    void setRefusalListener(std::function<void(const QString &reason)> listener)
+    void setRefusalListener(std::function<void(const TranslatableText &reason)> listener)
     {
         m_refusalListener = std::move(listener);
     }
@@ -224,7 +225,7 @@ private:
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     std::function<void(bool)> m_reachabilityListener;
-    std::function<void(const QString &)> m_refusalListener;
+    std::function<void(const TranslatableText &)> m_refusalListener;
     std::optional<bool> m_reportedReachable;
 
     CallWatchdog m_watchdog;

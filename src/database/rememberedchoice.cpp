@@ -1,6 +1,5 @@
 #include "rememberedchoice.h"
 
-#include <QCoreApplication>
 #include <QSettings>
 #include <QUrl>
 
@@ -8,11 +7,6 @@ namespace {
 const QString kCompetition = QStringLiteral("competition");
 // Where earlier versions kept the session; cleared when a choice is written.
 const QString kSession = QStringLiteral("session");
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("RememberedChoice", text);
-}
 } // namespace
 
 RememberedChoice::RememberedChoice(QSettings *settings)
@@ -70,20 +64,20 @@ RememberedChoice::Pick RememberedChoice::pickCompetition(const QList<int> &liste
     return {int(row), Reason::Remembered};
 }
 
-QString RememberedChoice::describe(const QString &competitionName, Reason reason)
+TranslatableText RememberedChoice::describe(const QString &competitionName, Reason reason)
 {
     switch (reason) {
     case Reason::Remembered:
-        return tr("Competition \"%1\" chosen: the one chosen last time on this database")
+        return trLater("RememberedChoice", "Competition \"%1\" chosen: the one chosen last time on this database")
             .arg(competitionName);
     case Reason::NothingRemembered:
-        return tr("Competition \"%1\" chosen: first in the list, none chosen before on this database")
+        return trLater("RememberedChoice", "Competition \"%1\" chosen: first in the list, none chosen before on this database")
             .arg(competitionName);
     case Reason::NoLongerListed:
-        return tr("Competition \"%1\" chosen: first in the list, the one chosen last time is no longer listed")
+        return trLater("RememberedChoice", "Competition \"%1\" chosen: first in the list, the one chosen last time is no longer listed")
             .arg(competitionName);
     case Reason::NoCompetitions:
-        return tr("No competition to choose: the database lists none");
+        return trLater("RememberedChoice", "No competition to choose: the database lists none");
     }
-    return QString();
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translatabletext.h"
+
 #include <QList>
 #include <QString>
 
@@ -48,7 +50,7 @@ public:
     // order): the remembered competition where it is listed, else the first.
     static Pick pickCompetition(const QList<int> &listedIds, const std::optional<Choice> &remembered);
     // The operator's line about a pick: which competition and why.
-    static QString describe(const QString &competitionName, Reason reason);
+    static TranslatableText describe(const QString &competitionName, Reason reason);
     // Whether the pick is worth a warning (a remembered competition is gone).
     static bool isSurprising(Reason reason) { return reason == Reason::NoLongerListed; }
 

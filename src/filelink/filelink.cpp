@@ -86,7 +86,7 @@ void FileLink::start()
     m_toldNoCompetition = false;
     m_toldStartListsFailed = false;
     qCInfo(lcBridge).noquote() << "file link on folder" << m_folder;
-    Q_EMIT activity(tr("Lynx folder: %1").arg(QDir::toNativeSeparators(m_folder)), ActivitySeverity::Info);
+    Q_EMIT activity(trLater("FileLink", "Lynx folder: %1").arg(QDir::toNativeSeparators(m_folder)), ActivitySeverity::Info);
     if (folderReachable())
         m_watcher->addPath(m_folder);
     m_scanTimer->start();
@@ -120,12 +120,12 @@ bool FileLink::folderReachable()
     m_reachable = reachable;
     if (!reachable) {
         qCWarning(lcBridge).noquote() << "lynx folder" << m_folder << "is not reachable";
-        Q_EMIT activity(tr("Lynx folder %1 is not reachable").arg(QDir::toNativeSeparators(m_folder)),
+        Q_EMIT activity(trLater("FileLink", "Lynx folder %1 is not reachable").arg(QDir::toNativeSeparators(m_folder)),
                         ActivitySeverity::Warning);
         m_sightings.clear();
     } else {
         qCInfo(lcBridge).noquote() << "lynx folder" << m_folder << "is reachable again";
-        Q_EMIT activity(tr("Lynx folder %1 is reachable again").arg(QDir::toNativeSeparators(m_folder)),
+        Q_EMIT activity(trLater("FileLink", "Lynx folder %1 is reachable again").arg(QDir::toNativeSeparators(m_folder)),
                         ActivitySeverity::Info);
         if (m_watcher)
             m_watcher->addPath(m_folder);
@@ -140,7 +140,7 @@ void FileLink::checkStartLists()
     const LynxStartLists lists = LynxStartListFiles::load(*m_runner, *m_selection);
     if (!lists.loaded) {
         if (!m_toldStartListsFailed)
-            Q_EMIT activity(tr("Start lists not written: the database did not answer"), ActivitySeverity::Warning);
+            Q_EMIT activity(trLater("FileLink", "Start lists not written: the database did not answer"), ActivitySeverity::Warning);
         m_toldStartListsFailed = true;
         // Each try may wait for a connection attempt on the engine's thread,
         // which the serial line needs too: less often while the server is away.
@@ -157,8 +157,8 @@ void FileLink::checkStartLists()
     if (!ok || !written)
         return;
     qCInfo(lcBridge).nospace() << "start lists written to " << m_folder << ": " << lists.heats.size() << " heats";
-    Q_EMIT activity(lists.heats.size() == 1 ? tr("Start lists written: 1 heat")
-                                            : tr("Start lists written: %1 heats").arg(lists.heats.size()),
+    Q_EMIT activity(lists.heats.size() == 1 ? trLater("FileLink", "Start lists written: 1 heat")
+                                            : trLater("FileLink", "Start lists written: %1 heats").arg(lists.heats.size()),
                     ActivitySeverity::Info);
     Q_EMIT startListsWritten(int(lists.heats.size()));
 }
@@ -182,7 +182,7 @@ bool FileLink::writeIfChanged(const QString &fileName, const QByteArray &content
                                 | QFileDevice::ReadOther)
         || file.write(content) != content.size() || !file.commit()) {
         qCWarning(lcBridge).noquote() << "cannot write" << path << ":" << file.errorString();
-        Q_EMIT activity(tr("Start list file %1 not written: %2").arg(fileName, file.errorString()),
+        Q_EMIT activity(trLater("FileLink", "Start list file %1 not written: %2").arg(fileName, file.errorString()),
                         ActivitySeverity::Warning);
         return false;
     }
@@ -257,10 +257,11 @@ bool FileLink::takeFile(const QString &fileName, const QByteArray &content)
 {
     const LifResults lif = LifFile::read(content);
     if (!lif.readable) {
-        const QString where = lif.problemLine > 0 ? tr("line %1: %2").arg(lif.problemLine).arg(lif.problem)
-                                                  : lif.problem;
+        const TranslatableText problem = TranslatableText::marked("LynxFiles", lif.problem);
+        const TranslatableText where =
+            lif.problemLine > 0 ? trLater("FileLink", "line %1: %2").arg(lif.problemLine, problem) : problem;
         qCWarning(lcBridge).noquote() << "results file" << fileName << "not read:" << where;
-        Q_EMIT activity(tr("Results file %1 not read: %2").arg(fileName, where), ActivitySeverity::Warning);
+        Q_EMIT activity(trLater("FileLink", "Results file %1 not read: %2").arg(fileName, where), ActivitySeverity::Warning);
         remember(fileName, fingerprintOf(content));
         Q_EMIT resultsFileRead(fileName);
         return true;
@@ -269,7 +270,7 @@ bool FileLink::takeFile(const QString &fileName, const QByteArray &content)
     // waits, and is read once one is chosen.
     if (!m_selection || m_selection->currentCompetitionId() == 0) {
         if (!m_toldNoCompetition)
-            Q_EMIT activity(tr("Results %1 from %2: no competition chosen, read once one is")
+            Q_EMIT activity(trLater("FileLink", "Results %1 from %2: no competition chosen, read once one is")
                                 .arg(LifFile::heatText(lif), fileName),
                             ActivitySeverity::Warning);
         m_toldNoCompetition = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activityseverity.h"
+#include "translatabletext.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -67,7 +68,7 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     // A line for the operator's activity list.
-    void activity(const QString &text, ActivitySeverity severity);
+    void activity(const TranslatableText &text, ActivitySeverity severity);
     // The start lists were written (heats: how many they hold).
     void startListsWritten(int heats);
     // A results file was read and handed on (or refused as unreadable).

@@ -62,12 +62,12 @@ QString placeCodeAsTime(const QString &code)
 LifResults read(const QByteArray &content)
 {
     if (content.size() > kLargestFile)
-        return unreadable(0, QStringLiteral("larger than a results file can be"));
+        return unreadable(0, QString::fromUtf8(QT_TRANSLATE_NOOP("LynxFiles", "larger than a results file can be")));
     if (content.contains('\0'))
-        return unreadable(0, QStringLiteral("not a text file"));
+        return unreadable(0, QString::fromUtf8(QT_TRANSLATE_NOOP("LynxFiles", "not a text file")));
     const QList<LynxCsv::NumberedLine> lines = LynxCsv::dataLines(LynxCsv::decode(content));
     if (lines.isEmpty())
-        return unreadable(0, QStringLiteral("empty"));
+        return unreadable(0, QString::fromUtf8(QT_TRANSLATE_NOOP("LynxFiles", "empty")));
 
     LifResults results;
     QString problem;
@@ -77,7 +77,7 @@ LifResults read(const QByteArray &content)
         return unreadable(headerLine.number, problem);
     if (header.size() < 3 || !readNumber(header.at(0), results.eventNumber)
         || !readNumber(header.at(1), results.roundNumber) || !readNumber(header.at(2), results.heatNumber))
-        return unreadable(headerLine.number, QStringLiteral("the header does not begin with event, round and heat number"));
+        return unreadable(headerLine.number, QString::fromUtf8(QT_TRANSLATE_NOOP("LynxFiles", "the header does not begin with event, round and heat number")));
     results.eventName = fieldAt(header, 3);
     results.wind = fieldAt(header, 4);
     results.windUnit = fieldAt(header, 5);

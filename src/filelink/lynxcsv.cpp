@@ -76,7 +76,7 @@ QStringList splitLine(const QString &line, QString *problem)
             fields << value;
             if (!closed) {
                 if (problem)
-                    *problem = QStringLiteral("a quote is not closed");
+                    *problem = QString::fromUtf8(QT_TRANSLATE_NOOP("LynxFiles", "a quote is not closed"));
                 return fields;
             }
             while (i < size && isBlank(line.at(i)))
@@ -85,7 +85,7 @@ QStringList splitLine(const QString &line, QString *problem)
                 return fields;
             if (line.at(i) != kComma) {
                 if (problem)
-                    *problem = QStringLiteral("text after a closing quote");
+                    *problem = QString::fromUtf8(QT_TRANSLATE_NOOP("LynxFiles", "text after a closing quote"));
                 return fields;
             }
             at = i + 1;

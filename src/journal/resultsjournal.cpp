@@ -246,8 +246,8 @@ bool ResultsJournal::open()
     if (m_filePath.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
-        reportUnwritable(tr("Results journal %1 cannot be used: its folder cannot be made; results that "
-                            "cannot be stored at once are held in memory only")
+        reportUnwritable(trLater("ResultsJournal", "Results journal %1 cannot be used: its folder cannot be made; results that "
+                                                    "cannot be stored at once are held in memory only")
                              .arg(m_filePath));
         return false;
     }
@@ -305,14 +305,14 @@ bool ResultsJournal::open()
 // meanwhile. While heats are held in memory their own alarm
 // (heldInMemoryChanged()) tells the operator; a file that fails with nothing
 // held is a problem of its own.
-void ResultsJournal::reportUnwritable(const QString &text)
+void ResultsJournal::reportUnwritable(const TranslatableText &text)
 {
     if (m_reportedUnusable)
         return;
     m_reportedUnusable = true;
-    const QString said = !text.isEmpty()
+    const TranslatableText said = !text.isEmpty()
         ? text
-        : tr("Results journal %1 cannot be written: results that cannot be stored at once are held in memory only")
+        : trLater("ResultsJournal", "Results journal %1 cannot be written: results that cannot be stored at once are held in memory only")
               .arg(m_filePath);
     qCWarning(lcJournal).noquote() << said;
     if (m_unsaved.isEmpty())
@@ -479,16 +479,16 @@ void ResultsJournal::recoverFromDamagedFile()
     const int recovered = int(back.entries.size());
     const int lost = back.lost;
     const bool moved = moveAside(QStringLiteral("damaged"));
-    QString text;
+    TranslatableText text;
     if (!readable)
-        text = tr("Results journal damaged%1: the heats waiting in it could not be read")
-                   .arg(moved ? tr(", moved aside") : QString());
+        text = trLater("ResultsJournal", "Results journal damaged%1: the heats waiting in it could not be read")
+                   .arg(moved ? trLater("ResultsJournal", ", moved aside") : TranslatableText());
     else if (lost == 0)
-        text = tr("Results journal damaged%1: %2 waiting heats recovered")
-                   .arg(moved ? tr(", moved aside") : QString(), QString::number(recovered));
+        text = trLater("ResultsJournal", "Results journal damaged%1: %2 waiting heats recovered")
+                   .arg(moved ? trLater("ResultsJournal", ", moved aside") : TranslatableText(), recovered);
     else
-        text = tr("Results journal damaged%1: %2 waiting heats recovered, %3 could not be read")
-                   .arg(moved ? tr(", moved aside") : QString(), QString::number(recovered), QString::number(lost));
+        text = trLater("ResultsJournal", "Results journal damaged%1: %2 waiting heats recovered, %3 could not be read")
+                   .arg(moved ? trLater("ResultsJournal", ", moved aside") : TranslatableText(), recovered, lost);
     qCWarning(lcJournal).noquote() << m_filePath << text;
     Q_EMIT problem(text);
 }
@@ -503,12 +503,12 @@ void ResultsJournal::keepDamagedLogAside()
     const QString aside = asideName(QStringLiteral("damaged-log"));
     const QString log = QStringLiteral("-wal");
     const bool kept = QFile::copy(m_filePath, aside) && QFile::copy(m_filePath + log, aside + log);
-    const QString text = kept
-        ? tr("Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
-             "it; both files are kept as they were, as %2 and %2-wal")
+    const TranslatableText text = kept
+        ? trLater("ResultsJournal", "Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
+                                     "it; both files are kept as they were, as %2 and %2-wal")
               .arg(m_filePath, aside)
-        : tr("Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
-             "it; the damaged files could not be copied aside")
+        : trLater("ResultsJournal", "Results journal %1: its write-ahead log is damaged, the heats written last may be missing from "
+                                     "it; the damaged files could not be copied aside")
               .arg(m_filePath);
     qCWarning(lcJournal).noquote() << text;
     Q_EMIT problem(text);
@@ -561,11 +561,11 @@ bool ResultsJournal::ensureFile()
     if (m_fileOpen) {
         const auto waiting = std::count_if(m_entries.cbegin(), m_entries.cend(),
                                            [](const JournalEntry &e) { return e.isPending(); });
-        const QString text = waiting == 1
-            ? tr("Results journal %1 was removed or replaced while in use: made anew with the 1 heat still waiting")
+        const TranslatableText text = waiting == 1
+            ? trLater("ResultsJournal", "Results journal %1 was removed or replaced while in use: made anew with the 1 heat still waiting")
                   .arg(m_filePath)
-            : tr("Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting")
-                  .arg(m_filePath, QString::number(waiting));
+            : trLater("ResultsJournal", "Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting")
+                  .arg(m_filePath, waiting);
         qCWarning(lcJournal).noquote() << text;
         Q_EMIT problem(text);
         closeFile();

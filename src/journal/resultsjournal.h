@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translatabletext.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -159,7 +161,7 @@ Q_SIGNALS:
     // The number of entries held in memory only changed (0: all on disk).
     void heldInMemoryChanged(int count);
     // Something the operator must know about the journal file.
-    void problem(const QString &text);
+    void problem(const TranslatableText &text);
 
 private:
     bool open();
@@ -177,7 +179,7 @@ private:
     void recoverFromDamagedFile();
     void keepDamagedLogAside();
     void holdWaitingEntriesOfUnwritableFile();
-    void reportUnwritable(const QString &text = {});
+    void reportUnwritable(const TranslatableText &text = {});
     QString asideName(const QString &suffix) const;
     bool moveAside(const QString &suffix);
     void checkpointSoon();

@@ -68,7 +68,7 @@ void questionForSchedule(HytekEngine &engine, const QString &)
     const QString schedule = engine.scheduleReply();
     engine.sendReply(QStringLiteral("SCR"), schedule, false);
     Q_EMIT engine.commandOutcome(
-        HytekEngine::tr("Schedule sent, %1 heats").arg(QString::number(schedule.count(QStringLiteral("\r\n")))),
+        trLater("HytekEngine", "Schedule sent, %1 heats").arg(schedule.count(QStringLiteral("\r\n"))),
         ActivitySeverity::Info);
 }
 
@@ -261,13 +261,13 @@ QString HytekEngine::heatText(quint32 eventNumber, quint32 roundNumber, quint32 
                                           QString::number(heatNumber));
 }
 
-void HytekEngine::reportAmbiguousHeat(const QString &what, const QVariant &candidateCount,
+void HytekEngine::reportAmbiguousHeat(const TranslatableText &what, const QVariant &candidateCount,
                                      const QVariant &candidateHeats)
 {
-    const QString ambiguity = HeatLookup::ambiguity(candidateCount, candidateHeats);
+    const TranslatableText ambiguity = HeatLookup::ambiguity(candidateCount, candidateHeats);
     if (ambiguity.isEmpty())
         return;
-    const QString text = QStringLiteral("%1: %2").arg(what, ambiguity);
+    const TranslatableText text = trLater("HytekEngine", "%1: %2").arg(what, ambiguity);
     qCWarning(lcProtocol).noquote() << text;
     Q_EMIT commandOutcome(text, ActivitySeverity::Warning);
 }

@@ -27,14 +27,14 @@ QVariantList HeatLookup::values(int competitionId, int eventSeqno, int roundSeqn
             unsignedBound(heatSeqno)};
 }
 
-QString HeatLookup::ambiguity(const QVariant &candidateCount, const QVariant &candidateHeats)
+TranslatableText HeatLookup::ambiguity(const QVariant &candidateCount, const QVariant &candidateHeats)
 {
     const qint64 count = candidateCount.toLongLong();
     if (count <= 1)
-        return QString();
+        return {};
     const QString heats = candidateHeats.toString();
-    return QCoreApplication::translate("HeatLookup", "%1 heats match (ids %2); heat %3 is used")
-        .arg(QString::number(count), heats, heats.section(QLatin1Char(','), 0, 0));
+    return trLater("HeatLookup", "%1 heats match (ids %2); heat %3 is used")
+        .arg(count, heats, heats.section(QLatin1Char(','), 0, 0));
 }
 
 HeatInCompetition findHeatInCompetition(StatementRunner &db, int competitionId, int eventSeqno, int roundSeqno,

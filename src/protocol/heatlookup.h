@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translatabletext.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -40,7 +42,7 @@ QVariantList values(int competitionId, int eventSeqno, int roundSeqno, int heatS
 // For the operator and the log when more than one heat matched: which heats
 // and the one used ("2 heats match (ids 30, 39); heat 30 is used"); empty
 // when one heat matched or none.
-QString ambiguity(const QVariant &candidateCount, const QVariant &candidateHeats);
+TranslatableText ambiguity(const QVariant &candidateCount, const QVariant &candidateHeats);
 
 } // namespace HeatLookup
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activityseverity.h"
+#include "translatabletext.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -125,7 +126,7 @@ Q_SIGNALS:
     void commandHandled(const QString &command);
     // What came of a command, in one line for the operator ("Start list
     // 3/1/2 sent, 8 runners", "Results 1/1/2: bib 99 matches nobody").
-    void commandOutcome(const QString &text, ActivitySeverity severity);
+    void commandOutcome(const TranslatableText &text, ActivitySeverity severity);
 
     // For the operator's view; all emitted on the engine's thread.
     // The number of results messages that wait in the journal changed.
@@ -143,7 +144,7 @@ Q_SIGNALS:
     // Results messages the journal file cannot hold right now (0: all on disk).
     void journalHeldInMemoryChanged(int count);
     // Something about the journal file the operator must know.
-    void journalProblem(const QString &text);
+    void journalProblem(const TranslatableText &text);
 
 private:
     // "3/1/2": a heat named as the operator reads it in the activity list.
@@ -152,7 +153,7 @@ private:
     // When a heat source found several heats with the numbers asked for: a
     // warning for the operator and in the log, naming them and the one used.
     // what: the operation and heat ("Start list 3/1/2").
-    void reportAmbiguousHeat(const QString &what, const QVariant &candidateCount, const QVariant &candidateHeats);
+    void reportAmbiguousHeat(const TranslatableText &what, const QVariant &candidateCount, const QVariant &candidateHeats);
     std::optional<HeatNumbers> scheduledHeat(ScheduleStep step, int currentEvent, int currentRound,
                                              int currentHeat);
     // Runs the start-list statement over a heat source (see HeatLookup) and
@@ -173,7 +174,7 @@ private:
     void answeredAsStored(qint64 entryId);
     bool belongsToCurrentDatabase(JournalEntry &entry);
     void saveEntry(const JournalEntry &entry);
-    void reportArrival(const JournalEntry &entry, EntryProgress progress, const QString &heatName);
+    void reportArrival(const JournalEntry &entry, EntryProgress progress, const TranslatableText &heatName);
     void reportDecidedLines(const JournalEntry &entry, const QList<ResultLineState> &before);
     void afterStoring(bool reachedDatabase);
     void publishWaitingCount();

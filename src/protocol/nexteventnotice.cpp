@@ -25,7 +25,7 @@ bool HytekEngine::announceNextEvent(const QString &data)
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
     if (competitionId == 0) {
         qCDebug(lcProtocol) << "next event not announced: no competition chosen";
-        Q_EMIT commandOutcome(tr("Next event %1: no competition chosen").arg(heatName),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Next event %1: no competition chosen").arg(heatName),
                               ActivitySeverity::Warning);
         return false;
     }
@@ -44,19 +44,19 @@ bool HytekEngine::announceNextEvent(const QString &data)
             + QVariantList{ReplyTexts::kSystemName});
     if (!written.ok) {
         qCDebug(lcProtocol) << "next event not announced: the database could not be reached";
-        Q_EMIT commandOutcome(tr("Next event %1: the database did not answer").arg(heatName),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Next event %1: the database did not answer").arg(heatName),
                               ActivitySeverity::Warning);
         return false;
     }
     if (written.isEmpty()) {
         qCDebug(lcProtocol) << "next event not announced: no heat" << fields.mid(0, 3)
                             << "in the current competition";
-        Q_EMIT commandOutcome(tr("Next event %1: no such heat").arg(heatName),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Next event %1: no such heat").arg(heatName),
                               ActivitySeverity::Warning);
         return false;
     }
-    reportAmbiguousHeat(tr("Next event %1").arg(heatName), written.value(0, CandidateCount),
+    reportAmbiguousHeat(trLater("HytekEngine", "Next event %1").arg(heatName), written.value(0, CandidateCount),
                         written.value(0, CandidateHeats));
-    Q_EMIT commandOutcome(tr("Next event %1 announced").arg(heatName), ActivitySeverity::Info);
+    Q_EMIT commandOutcome(trLater("HytekEngine", "Next event %1 announced").arg(heatName), ActivitySeverity::Info);
     return true;
 }

@@ -333,7 +333,7 @@ HeatRun runHeatStatement(StatementRunner &db, int competitionId, const HeatResul
     run.heatId = run.result.value(0, HeatIdColumn).toInt();
     run.transactionId = run.result.value(0, TransactionIdColumn).toString();
     // Once a heat, with the notice that goes with its results.
-    const QString ambiguity =
+    const TranslatableText ambiguity =
         HeatLookup::ambiguity(run.result.value(0, CandidateCountColumn), run.result.value(0, CandidateHeatsColumn));
     if (writeNotice && !ambiguity.isEmpty())
         qCWarning(lcProtocol).noquote().nospace() << "results of event " << results.eventNumber << ", round "

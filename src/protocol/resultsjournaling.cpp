@@ -54,14 +54,15 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx, const Q
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
     if (!results.valid)
         return false;
-    QString heatName = heatText(results.eventNumber, results.roundNumber, results.heatNumber);
+    TranslatableText heatName =
+        TranslatableText::plain(heatText(results.eventNumber, results.roundNumber, results.heatNumber));
     if (!source.isEmpty())
-        heatName = tr("%1 from %2").arg(heatName, source);
+        heatName = trLater("HytekEngine", "%1 from %2").arg(heatName, source);
     if (competitionId == 0) {
         qCWarning(lcProtocol).nospace() << "results not stored: heat " << results.heatNumber << " of round "
                                         << results.roundNumber << " of event " << results.eventNumber
                                         << ", no competition chosen";
-        Q_EMIT commandOutcome(tr("Results %1: no competition chosen, not stored").arg(heatName),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: no competition chosen, not stored").arg(heatName),
                               ActivitySeverity::Warning);
         return false;
     }
@@ -91,18 +92,18 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx, const Q
     return progress == EntryProgress::Finished || progress == EntryProgress::Absorbed;
 }
 
-void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progress, const QString &heatName)
+void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progress, const TranslatableText &heatName)
 {
     const auto count = [&entry](ResultLineState state) {
         return QString::number(std::count(entry.lines.cbegin(), entry.lines.cend(), state));
     };
     switch (progress) {
     case EntryProgress::HeatMissing:
-        Q_EMIT commandOutcome(tr("Results %1: no such heat in the competition, not stored").arg(heatName),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: no such heat in the competition, not stored").arg(heatName),
                               ActivitySeverity::Warning);
         return;
     case EntryProgress::Absorbed:
-        Q_EMIT commandOutcome(tr("Results %1: the same results were stored already, not stored again").arg(heatName),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: the same results were stored already, not stored again").arg(heatName),
                               ActivitySeverity::Info);
         return;
     case EntryProgress::Replaced:
@@ -111,28 +112,28 @@ void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progres
     case EntryProgress::Finished:
     case EntryProgress::Refused:
         if (anyLine(entry.lines, ResultLineState::Refused))
-            Q_EMIT commandOutcome(tr("Results %1: %2 stored, %3 refused")
+            Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: %2 stored, %3 refused")
                                       .arg(heatName, count(ResultLineState::Stored), count(ResultLineState::Refused)),
                                   ActivitySeverity::Warning);
         else
-            Q_EMIT commandOutcome(tr("Results %1: %2 stored").arg(heatName, count(ResultLineState::Stored)),
+            Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: %2 stored").arg(heatName, count(ResultLineState::Stored)),
                                   ActivitySeverity::Info);
         return;
     }
 
-    QString kept;
+    TranslatableText kept;
     const char *keptInLog = "";
     if (!m_journal) {
-        kept = tr("not stored now, and not kept: the bridge runs without a results journal");
+        kept = trLater("HytekEngine", "not stored now, and not kept: the bridge runs without a results journal");
         keptInLog = "not kept, the bridge runs without a results journal";
     } else if (m_journal->heldInMemoryCount() > 0) {
-        kept = tr("not stored now, held in memory only: the results journal cannot be written");
+        kept = trLater("HytekEngine", "not stored now, held in memory only: the results journal cannot be written");
         keptInLog = "held in memory only, the results journal cannot be written";
     } else {
-        kept = tr("not stored now, kept to be stored later");
+        kept = trLater("HytekEngine", "not stored now, kept to be stored later");
         keptInLog = "kept in the journal to be stored later";
     }
-    Q_EMIT commandOutcome(tr("Results %1: %2").arg(heatName, kept), ActivitySeverity::Warning);
+    Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: %2").arg(heatName, kept), ActivitySeverity::Warning);
     qCWarning(lcProtocol).nospace().noquote()
         << "results of heat " << entry.heatNumber << " of round " << entry.roundNumber << " of event "
         << entry.eventNumber << " not stored now ("
@@ -214,8 +215,8 @@ void HytekEngine::reportForgottenTransaction(const JournalEntry &entry)
                                     << " of event " << entry.eventNumber << ": the server can no longer tell whether"
                                     << " transaction " << entry.transactionId
                                     << " committed; kept in the journal, not stored again";
-    Q_EMIT journalProblem(tr("Results %1: the database can no longer tell whether they were stored; "
-                             "not stored again, check the heat in the database")
+    Q_EMIT journalProblem(trLater("HytekEngine", "Results %1: the database can no longer tell whether they were stored; "
+                                                  "not stored again, check the heat in the database")
                               .arg(heatText(entry.eventNumber, entry.roundNumber, entry.heatNumber)));
 }
 
@@ -345,7 +346,7 @@ void HytekEngine::reportDecidedLines(const JournalEntry &entry, const QList<Resu
             << entry.roundNumber << ", heat " << entry.heatNumber
             << "): the lanes were refused by the database and are not set, the results are stored: "
             << reasons.lanes;
-        Q_EMIT commandOutcome(tr("Results %1: lanes not set, refused by the database: %2").arg(heat, reasons.lanes),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: lanes not set, refused by the database: %2").arg(heat, reasons.lanes),
                               ActivitySeverity::Warning);
     }
     const HeatResults results = parseHeatResults(entry.data, entry.command == QLatin1String("RFL"));
@@ -368,9 +369,9 @@ void HytekEngine::reportDecidedLines(const JournalEntry &entry, const QList<Resu
                 << " was refused by the database and is not stored"
                 << (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
             Q_EMIT commandOutcome(why.isEmpty()
-                                      ? tr("Results %1: bib %2 refused by the database, not stored")
+                                      ? trLater("HytekEngine", "Results %1: bib %2 refused by the database, not stored")
                                             .arg(heat, bib.trimmed())
-                                      : tr("Results %1: bib %2 refused by the database, not stored: %3")
+                                      : trLater("HytekEngine", "Results %1: bib %2 refused by the database, not stored: %3")
                                             .arg(heat, bib.trimmed(), why),
                                   ActivitySeverity::Warning);
         }

@@ -74,7 +74,7 @@ QString HytekEngine::startListReply(int eventSeqno, int roundSeqno, int heatSeqn
     const QString heatName = heatText(eventSeqno, roundSeqno, heatSeqno);
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
     if (competitionId == 0) {
-        Q_EMIT commandOutcome(tr("Start list %1: no competition chosen").arg(heatName),
+        Q_EMIT commandOutcome(trLater("HytekEngine", "Start list %1: no competition chosen").arg(heatName),
                               ActivitySeverity::Warning);
         return kNotFound;
     }
@@ -90,10 +90,10 @@ QString HytekEngine::startListFrom(const QString &heatSource, const QVariantList
     if (rows.isEmpty()) {
         const QString heatName = askedFor.isEmpty() ? QString() : QLatin1Char(' ') + askedFor;
         if (!rows.ok)
-            Q_EMIT commandOutcome(tr("Start list%1: the database did not answer").arg(heatName),
+            Q_EMIT commandOutcome(trLater("HytekEngine", "Start list%1: the database did not answer").arg(heatName),
                                   ActivitySeverity::Warning);
         else if (!askedFor.isEmpty())
-            Q_EMIT commandOutcome(tr("Start list %1: no such heat").arg(askedFor), ActivitySeverity::Warning);
+            Q_EMIT commandOutcome(trLater("HytekEngine", "Start list %1: no such heat").arg(askedFor), ActivitySeverity::Warning);
         return kNotFound;
     }
 
@@ -112,10 +112,10 @@ QString HytekEngine::startListFrom(const QString &heatSource, const QVariantList
         }
     }
     const QString heatName = heatText(eventSeqno, roundSeqno, heatSeqno);
-    reportAmbiguousHeat(tr("Start list %1").arg(heatName), rows.value(0, CandidateCount),
+    reportAmbiguousHeat(trLater("HytekEngine", "Start list %1").arg(heatName), rows.value(0, CandidateCount),
                         rows.value(0, CandidateHeats));
-    Q_EMIT commandOutcome(runners == 1 ? tr("Start list %1 sent, 1 runner").arg(heatName)
-                                       : tr("Start list %1 sent, %2 runners").arg(heatName, QString::number(runners)),
+    Q_EMIT commandOutcome(runners == 1 ? trLater("HytekEngine", "Start list %1 sent, 1 runner").arg(heatName)
+                                       : trLater("HytekEngine", "Start list %1 sent, %2 runners").arg(heatName, QString::number(runners)),
                           ActivitySeverity::Info);
     return reply;
 }

@@ -3,6 +3,7 @@
 #include "activity/activityfeed.h"
 
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -22,6 +23,19 @@ void expectLogLine(ActivitySeverity severity, const QString &text)
                          qPrintable(text));
 }
 
+// Dutch for one line, as a loaded .qm file would have it.
+class OneLineTranslator final : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "ActivityFeed") == 0 && qstrcmp(sourceText, "Serial line %1 lost") == 0)
+            return QStringLiteral("Seriële lijn %1 verloren");
+        return QString();
+    }
+};
+
 } // namespace
 
 class TestActivityFeed final : public QObject
@@ -32,6 +46,7 @@ private Q_SLOTS:
     void newestFirstAndOnlyTheLastFew();
     void lineShowsTimeAndTooltipTheWholeText();
     void eachEventIsALogLineOfItsSeverity();
+    void logKeepsTheTextAsWrittenWhileTheListIsTranslated();
     void statusLine_data();
     void statusLine();
     void serialLineOpenedFailedAndLost();
@@ -77,6 +92,27 @@ void TestActivityFeed::eachEventIsALogLineOfItsSeverity()
     QCOMPARE(added.size(), 2);
     QCOMPARE(log.data(log.index(1), ActivityLog::SeverityRole).toInt(), int(ActivitySeverity::Warning));
     QCOMPARE(log.data(log.index(0), ActivityLog::SeverityRole).toInt(), int(ActivitySeverity::Info));
+}
+
+// The log is read by support in any language; the officials read the list.
+void TestActivityFeed::logKeepsTheTextAsWrittenWhileTheListIsTranslated()
+{
+    OneLineTranslator dutch;
+    QVERIFY(QCoreApplication::installTranslator(&dutch));
+    ActivityFeed feed;
+    expectLogLine(ActivitySeverity::Info, QStringLiteral("Serial line ttyUSB0 open"));
+    feed.onSerialPortOpened(QStringLiteral("ttyUSB0"), true);
+    expectLogLine(ActivitySeverity::Warning, QStringLiteral("Serial line ttyUSB0 lost"));
+    feed.onSerialPortOpened(QStringLiteral("ttyUSB0"), false);
+    const ActivityLog &log = *feed.log();
+    QCOMPARE(log.eventAt(0).text, QStringLiteral("Serial line ttyUSB0 lost"));
+    QCOMPARE(log.data(log.index(0), ActivityLog::TextRole).toString(), QStringLiteral("Seriële lijn ttyUSB0 verloren"));
+    QVERIFY(log.data(log.index(0), Qt::DisplayRole).toString().endsWith(QStringLiteral("  Seriële lijn ttyUSB0 verloren")));
+    QVERIFY(log.data(log.index(0), Qt::ToolTipRole).toString().endsWith(QStringLiteral("  Seriële lijn ttyUSB0 verloren")));
+    // A line without translation shows as written.
+    QCOMPARE(log.data(log.index(1), ActivityLog::TextRole).toString(), QStringLiteral("Serial line ttyUSB0 open"));
+    QCoreApplication::removeTranslator(&dutch);
+    QCOMPARE(log.data(log.index(0), ActivityLog::TextRole).toString(), QStringLiteral("Serial line ttyUSB0 lost"));
 }
 
 void TestActivityFeed::statusLine_data()
@@ -155,14 +191,14 @@ void TestActivityFeed::refusalIsToldOnceForEachReason()
     feed.onServerChosen(QStringLiteral("db:5432"));
     const QString untrusted = QStringLiteral("the server's certificate is not signed by the certificate authority");
     expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database db:5432 refused the connection: ") + untrusted);
-    feed.onDatabaseRefused(untrusted);
-    feed.onDatabaseRefused(untrusted);
+    feed.onDatabaseRefused(TranslatableText::plain(untrusted));
+    feed.onDatabaseRefused(TranslatableText::plain(untrusted));
     QCOMPARE(notifications.size(), 1);
     QCOMPARE(notifications.at(0).at(1).value<ActivitySeverity>(), ActivitySeverity::Warning);
 
     const QString password = QStringLiteral("the server refused the password of user test");
     expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database db:5432 refused the connection: ") + password);
-    feed.onDatabaseRefused(password);
+    feed.onDatabaseRefused(TranslatableText::plain(password));
     QCOMPARE(notifications.size(), 2);
 
     expectLogLine(ActivitySeverity::Info, QStringLiteral("Database connected (db:5432)"));
@@ -170,7 +206,7 @@ void TestActivityFeed::refusalIsToldOnceForEachReason()
     expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database unreachable"));
     feed.onDatabaseReachable(false);
     expectLogLine(ActivitySeverity::Warning, QStringLiteral("Database db:5432 refused the connection: ") + password);
-    feed.onDatabaseRefused(password);
+    feed.onDatabaseRefused(TranslatableText::plain(password));
     QCOMPARE(notifications.size(), 3);
     QCOMPARE(textsOf(*feed.log()).constFirst(), QStringLiteral("Database db:5432 refused the connection: ") + password);
 }
@@ -189,7 +225,7 @@ void TestActivityFeed::databaseDownWithHeatsWaitingAndBack()
     QTest::ignoreMessage(QtWarningMsg, "Database unreachable: 1 heat waiting");
     feed.onWaitingHeatsChanged(1);
     QCOMPARE(notifications.size(), 1);
-    QCOMPARE(notifications.at(0).at(0).toString(), QStringLiteral("Database unreachable: 1 heat waiting"));
+    QCOMPARE(notifications.at(0).at(0).value<TranslatableText>().source(), QStringLiteral("Database unreachable: 1 heat waiting"));
     QTest::ignoreMessage(QtWarningMsg, "Database unreachable: 2 heats waiting");
     feed.onWaitingHeatsChanged(2);
     // One message for the trouble, not one per heat.
@@ -202,7 +238,7 @@ void TestActivityFeed::databaseDownWithHeatsWaitingAndBack()
     QTest::ignoreMessage(QtInfoMsg, "Waiting heats stored");
     feed.onWaitingHeatsChanged(0);
     QCOMPARE(notifications.size(), 2);
-    QCOMPARE(notifications.at(1).at(0).toString(), QStringLiteral("Waiting heats stored"));
+    QCOMPARE(notifications.at(1).at(0).value<TranslatableText>().source(), QStringLiteral("Waiting heats stored"));
     QCOMPARE(notifications.at(1).at(1).value<ActivitySeverity>(), ActivitySeverity::Info);
     QVERIFY(!feed.status().needsAttention());
 
@@ -219,7 +255,7 @@ void TestActivityFeed::statusChangeIsSignalledOnceAndOnlyOnChange()
     QCOMPARE(changed.size(), 1);
     QVERIFY(changed.at(0).at(0).toString().contains(QStringLiteral("Database connecting")));
     QTest::ignoreMessage(QtInfoMsg, "Start list 3/1/2 sent, 8 runners");
-    feed.onCommandOutcome(QStringLiteral("Start list 3/1/2 sent, 8 runners"), ActivitySeverity::Info);
+    feed.onCommandOutcome(TranslatableText::plain(QStringLiteral("Start list 3/1/2 sent, 8 runners")), ActivitySeverity::Info);
     QCOMPARE(changed.size(), 1);
     feed.onWaitingHeatsChanged(0);
     QCOMPARE(changed.size(), 1);

@@ -376,7 +376,7 @@ void TestOperatorView::alarmWhileTheJournalCannotBeWritten()
     QCOMPARE(m_dialog->trayEntry()->toolTip(), status->fullText());
     QVERIFY2(redShare(status) > 0.3, "the status line is not shown as an alarm");
     QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const QList<QVariant> &message) {
-        return message.at(0).toString().startsWith(QStringLiteral("results journal cannot be written"))
+        return message.at(0).value<TranslatableText>().source().startsWith(QStringLiteral("results journal cannot be written"))
             && message.at(1).value<ActivitySeverity>() == ActivitySeverity::Warning;
     }));
     QVERIFY(activityTexts(feed).contains(
@@ -431,7 +431,7 @@ void TestOperatorView::statusAndTrayWhileTheDatabaseIsStoppedAndBack()
     // The warning sign on the tray picture, and one message for the trouble.
     QVERIFY(trayPicture() != normalPicture);
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Database unreachable: 1 heat waiting"));
+    QCOMPARE(messages.at(0).at(0).value<TranslatableText>().source(), QStringLiteral("Database unreachable: 1 heat waiting"));
     QCOMPARE(messages.at(0).at(1).value<ActivitySeverity>(), ActivitySeverity::Warning);
     const QStringList down = activityTexts(feed);
     QVERIFY2(down.contains(QStringLiteral("Results 1/1/1: not stored now, kept to be stored later")),
@@ -451,7 +451,7 @@ void TestOperatorView::statusAndTrayWhileTheDatabaseIsStoppedAndBack()
     QCOMPARE(tray->toolTip(), QStringLiteral("Serial open \u00b7 Database connected \u00b7 nothing waiting"));
     QCOMPARE(trayPicture(), normalPicture);
     QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages.at(1).at(0).toString(), QStringLiteral("Waiting heats stored"));
+    QCOMPARE(messages.at(1).at(0).value<TranslatableText>().source(), QStringLiteral("Waiting heats stored"));
     QCOMPARE(messages.at(1).at(1).value<ActivitySeverity>(), ActivitySeverity::Info);
     const QStringList back = activityTexts(feed);
     QVERIFY2(back.contains(QStringLiteral("Results 1/1/1 stored after waiting")), qPrintable(back.join(QLatin1Char('\n'))));

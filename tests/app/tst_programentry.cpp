@@ -1,7 +1,9 @@
 // What the command line asks of the program.
 
 #include "programentry.h"
+#include "programlanguage.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void connectionSecurityOptions();
     void logFilePlace();
     void lynxFolderOption();
+    void languageOption();
+    void helpTextsAreWrappedNotBrokenMidSentence_data();
     void helpTextsAreWrappedNotBrokenMidSentence();
     void windowFlagsMakeAFramelessDialog();
 };
@@ -267,7 +271,7 @@ void TestProgramEntry::helpNamesTheProgramAsCalledAndEveryOption()
                                   QStringLiteral("--db-user"), QStringLiteral("--db-password"),
                                   QStringLiteral("--db-name"), QStringLiteral("--reply-deadline"),
                                   QStringLiteral("--db-password-file"), QStringLiteral("--db-sslmode"),
-                                  QStringLiteral("--db-sslrootcert")})
+                                  QStringLiteral("--db-sslrootcert"), QStringLiteral("--language")})
         QVERIFY2(request.text.contains(option), qPrintable(option));
     // Qt's own options stay out of the help.
     QVERIFY(!request.text.contains(QStringLiteral("platform")));
@@ -425,10 +429,57 @@ void TestProgramEntry::lynxFolderOption()
                 .text.contains(QStringLiteral("--lynx-folder <folder>")));
 }
 
+void TestProgramEntry::languageOption()
+{
+    QCOMPARE(parseCommandLine({QStringLiteral("velmora-hytek")}).language, QString());
+    for (const QString &language : {QStringLiteral("nl"), QStringLiteral("en"), QStringLiteral("de"),
+                                    QStringLiteral("fr"), QStringLiteral("source")}) {
+        const CommandLineRequest request =
+            parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--language"), language});
+        QCOMPARE(request.action, CommandLineRequest::Action::Run);
+        QCOMPARE(request.language, language);
+    }
+    // The help is written in the language asked for.
+    const CommandLineRequest help = parseCommandLine(
+        {QStringLiteral("velmora-hytek"), QStringLiteral("--language=de"), QStringLiteral("--help")});
+    QCOMPARE(help.action, CommandLineRequest::Action::ShowHelp);
+    QCOMPARE(help.language, QStringLiteral("de"));
+    for (const QString &wrong : {QStringLiteral("nl_NL"), QStringLiteral("es"), QStringLiteral("")}) {
+        const CommandLineRequest request =
+            parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--language=") + wrong});
+        QCOMPARE(request.action, CommandLineRequest::Action::Fail);
+        QVERIFY2(request.text.contains(QStringLiteral("--language wants one of nl, en, de, fr or source, not '%1'")
+                                           .arg(wrong)),
+                 qPrintable(request.text));
+    }
+}
+
+void TestProgramEntry::helpTextsAreWrappedNotBrokenMidSentence_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("as written") << ProgramLanguage::sourceTexts() << QStringLiteral("Usage: ");
+    QTest::newRow("Dutch") << QStringLiteral("nl") << QStringLiteral("Gebruik: ");
+    QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Usage: ");
+    QTest::newRow("German") << QStringLiteral("de") << QStringLiteral("Aufruf: ");
+    QTest::newRow("French") << QStringLiteral("fr") << QStringLiteral("Utilisation : ");
+}
+
 void TestProgramEntry::helpTextsAreWrappedNotBrokenMidSentence()
 {
-    const QStringList lines =
-        parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--help")}).text.split(QLatin1Char('\n'));
+    QFETCH(QString, language);
+    QFETCH(QString, usage);
+    // As the program writes its help: with an application object, which
+    // translations need, named as the program is called.
+    int argc = 1;
+    char name[] = "velmora-hytek";
+    char *argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    const ProgramLanguage translation(language);
+    const QString help = parseCommandLine({QStringLiteral("velmora-hytek"), QStringLiteral("--help")}).text;
+    // In that language, Qt's own words too.
+    QVERIFY2(help.startsWith(usage), qPrintable(help));
+    const QStringList lines = help.split(QLatin1Char('\n'));
     static const QRegularExpression optionLine(QStringLiteral("^  -"));
     static const QRegularExpression continuation(QStringLiteral("^ {4,}\\S"));
     // The parser fills lines to 79 columns, a word ending exactly there

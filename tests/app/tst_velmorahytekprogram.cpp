@@ -62,6 +62,8 @@ class TestVelmoraHytekProgram final : public QObject
 private Q_SLOTS:
     void commandLine_data();
     void commandLine();
+    void helpInTheOfficialsLanguage_data();
+    void helpInTheOfficialsLanguage();
     void answersTheTimingSystemOnThePort();
     void dropsMalformedPacketsAndKeepsAnswering();
     void writesAPictureOfItsWindow();
@@ -114,6 +116,45 @@ void TestVelmoraHytekProgram::commandLine()
     VERIFY_SHOWING_ERRORS(program, program.errors().contains(stderrContains));
     if (exitCode != 0)
         QVERIFY(out.isEmpty());
+}
+
+void TestVelmoraHytekProgram::helpInTheOfficialsLanguage_data()
+{
+    QTest::addColumn<QString>("systemLanguage");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("helpLine");
+    const QByteArray asWritten("Shows this help and exits.");
+    QTest::newRow("the system's language, Dutch")
+        << QStringLiteral("nl_NL.UTF-8") << QStringList{} << QByteArray("Toont deze hulp en stopt.");
+    QTest::newRow("the system's language with another country, German in Switzerland")
+        << QStringLiteral("de_CH.UTF-8") << QStringList{} << QByteArray("Zeigt diese Hilfe an und beendet sich.");
+    QTest::newRow("the system's language, English")
+        << QStringLiteral("en_GB.UTF-8") << QStringList{} << asWritten;
+    QTest::newRow("a language without translation: the texts as written")
+        << QStringLiteral("pt_BR.UTF-8") << QStringList{} << asWritten;
+    QTest::newRow("the language asked for, not the system's")
+        << QStringLiteral("fr_FR.UTF-8") << QStringList{QStringLiteral("--language"), QStringLiteral("nl")}
+        << QByteArray("Toont deze hulp en stopt.");
+    QTest::newRow("the texts as written asked for")
+        << QStringLiteral("fr_FR.UTF-8") << QStringList{QStringLiteral("--language=source")} << asWritten;
+    QTest::newRow("French") << QStringLiteral("fr_FR.UTF-8") << QStringList{}
+                            << QByteArray("Affiche cette aide et quitte.");
+}
+
+void TestVelmoraHytekProgram::helpInTheOfficialsLanguage()
+{
+    QFETCH(QString, systemLanguage);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, helpLine);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("LC_ALL"), systemLanguage);
+    ProgramProcess program(kProgram, arguments << QStringLiteral("--help"), environment, ProgramProcess::Output::Read);
+    VERIFY_SHOWING_ERRORS(program, program.waitForFinished(20000));
+    VERIFY_SHOWING_ERRORS(program, program.exitCode() == 0);
+    const QByteArray out = program.readOutput();
+    QVERIFY2(out.contains(QByteArray("  -h, --help")), out.constData());
+    QVERIFY2(out.contains(helpLine), out.constData());
 }
 
 void TestVelmoraHytekProgram::answersTheTimingSystemOnThePort()
@@ -192,14 +233,18 @@ void TestVelmoraHytekProgram::writesAPictureOfItsWindow()
 void TestVelmoraHytekProgram::logFileKeepsWarningsWithDebugOff_data()
 {
     QTest::addColumn<bool>("givenPlace");
-    QTest::newRow("--log-file") << true;
-    QTest::newRow("the application's data folder") << false;
+    QTest::addColumn<QString>("language");
+    QTest::newRow("--log-file") << true << QString();
+    QTest::newRow("the application's data folder") << false << QString();
+    // Read by support, whatever language the window speaks.
+    QTest::newRow("the log as written while the window speaks Dutch") << true << QStringLiteral("nl");
 }
 
 // An operator turns debug output off; what went wrong is still in the file.
 void TestVelmoraHytekProgram::logFileKeepsWarningsWithDebugOff()
 {
     QFETCH(bool, givenPlace);
+    QFETCH(QString, language);
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -214,6 +259,8 @@ void TestVelmoraHytekProgram::logFileKeepsWarningsWithDebugOff()
     QStringList arguments{QStringLiteral("--port"), line.slavePath()};
     if (givenPlace)
         arguments << QStringLiteral("--log-file") << logFile;
+    if (!language.isEmpty())
+        arguments << QStringLiteral("--language") << language;
     ProgramProcess program(kProgram, arguments, environment);
     QVERIFY(program.waitForStarted());
     QVERIFY(!firstAnswer(line, program, packet("WHM")).isEmpty());

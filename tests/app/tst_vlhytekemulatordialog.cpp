@@ -1074,10 +1074,11 @@ void TestVLHytekEmulatorDialog::trayEntryHasIconAndMenu()
     QMenu *menu = tray->contextMenu();
     QVERIFY(menu);
     const QList<QAction *> entries = menu->actions();
-    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.size(), 4);
     QCOMPARE(entries.at(0)->text(), QStringLiteral("&Restore"));
-    QVERIFY(entries.at(1)->isSeparator());
-    QCOMPARE(entries.at(2)->text(), QStringLiteral("&Quit"));
+    QCOMPARE(entries.at(1)->text(), QStringLiteral("&Activity"));
+    QVERIFY(entries.at(2)->isSeparator());
+    QCOMPARE(entries.at(3)->text(), QStringLiteral("&Quit"));
 }
 
 void TestVLHytekEmulatorDialog::restoreIsEnabledOnlyWhileHidden()

@@ -203,7 +203,7 @@ void TestLynxResults::finishersDnfAndUnknownId()
     // Every runner of the heat counts as stored: the one who did not finish with his lane.
     QStringList lines;
     for (const QList<QVariant> &outcome : outcomes)
-        lines << outcome.at(0).toString();
+        lines << outcome.at(0).value<TranslatableText>().source();
     const QString expected = QStringLiteral("Results %1/%2/%3 from %4: %5 stored")
                                  .arg(m_heat.eventNumber).arg(m_heat.roundNumber).arg(m_heat.heatNumber)
                                  .arg(kFileName).arg(m_heat.entrants.size());
@@ -297,12 +297,12 @@ void TestLynxResults::unknownHeatAndUnreadableFileAreReported()
     bool toldHeat = false;
     for (const QList<QVariant> &outcome : outcomes)
         toldHeat = toldHeat
-            || outcome.at(0).toString() == QStringLiteral("Results 99/1/1 from a-unknown.lif: no such heat in the competition, not stored");
+            || outcome.at(0).value<TranslatableText>().source() == QStringLiteral("Results 99/1/1 from a-unknown.lif: no such heat in the competition, not stored");
     QVERIFY(toldHeat);
     bool toldBroken = false;
     for (const QList<QVariant> &line : activity)
         toldBroken = toldBroken
-            || line.at(0).toString() == QStringLiteral("Results file b-broken.lif not read: line 2: a quote is not closed");
+            || line.at(0).value<TranslatableText>().source() == QStringLiteral("Results file b-broken.lif not read: line 2: a quote is not closed");
     QVERIFY(toldBroken);
 }
 
@@ -352,7 +352,7 @@ void TestLynxResults::folderThatDisappearsAndComesBack()
     QVERIFY(waitForRead(written, 1));
     const auto told = [&activity](const QString &start) {
         for (const QList<QVariant> &line : activity) {
-            if (line.at(0).toString().startsWith(start))
+            if (line.at(0).value<TranslatableText>().source().startsWith(start))
                 return true;
         }
         return false;
@@ -381,7 +381,7 @@ void TestLynxResults::noCompetitionChosenLeavesTheFileForLater()
     m_selection.competitionId = 0;
     QVERIFY(writeFile(kFileName, resultsFile()));
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(activity.cbegin(), activity.cend(), [](const QList<QVariant> &line) {
-                                 return line.at(0).toString().contains(QStringLiteral("no competition chosen"));
+                                 return line.at(0).value<TranslatableText>().source().contains(QStringLiteral("no competition chosen"));
                              }), 20000);
     QCOMPARE(read.count(), 0);
     m_selection.competitionId = kDemoCompetition;

@@ -245,7 +245,7 @@ void TestResultsJournal::fileThatIsNoDatabaseIsMovedAsideAndTheOperatorTold()
     QCOMPARE(journal.pendingEntries().size(), 1);
     QCOMPARE(journal.heldInMemoryCount(), 0);
     QCOMPARE(problems.size(), 1);
-    QVERIFY(problems.first().first().toString().contains(QStringLiteral("could not be read")));
+    QVERIFY(problems.first().first().value<TranslatableText>().source().contains(QStringLiteral("could not be read")));
 
     const QStringList aside = QDir(QFileInfo(path()).absolutePath())
                                   .entryList({QStringLiteral("results.sqlite.damaged-*")}, QDir::Files);
@@ -403,7 +403,7 @@ void TestResultsJournal::fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved aside as .*\\.replaced-")));
     QVERIFY(problems.wait(10 * ResultsJournal::kWatchIntervalMs));
     QCOMPARE(problems.size(), 1);
-    QVERIFY(problems.first().first().toString().contains(QStringLiteral("removed or replaced")));
+    QVERIFY(problems.first().first().value<TranslatableText>().source().contains(QStringLiteral("removed or replaced")));
     QCOMPARE(journal.heldInMemoryCount(), 0);
 
     // What a start after a crash finds.
@@ -484,7 +484,7 @@ void TestResultsJournal::damagedWriteAheadLogAfterACrash()
         return;
     }
     QCOMPARE(aside.size(), 2);
-    QVERIFY(problems.first().first().toString().contains(aside.first()));
+    QVERIFY(problems.first().first().value<TranslatableText>().source().contains(aside.first()));
     QCOMPARE(contentsOf(folder.filePath(aside.first())), fileAsLeft);
     QCOMPARE(aside.last(), aside.first() + log);
     QCOMPARE(contentsOf(folder.filePath(aside.last())), logAsLeft);

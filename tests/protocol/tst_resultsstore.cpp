@@ -393,7 +393,7 @@ void TestResultsStore::resultsFunctionsThatDoMoreThanInsert()
 
     QStringList said;
     for (const QList<QVariant> &outcome : std::as_const(outcomes))
-        said << outcome.at(0).toString();
+        said << outcome.at(0).value<TranslatableText>().source();
     QVERIFY2(said.contains(summary), qPrintable(said.join(QLatin1Char('\n'))));
     if (!warning.isEmpty())
         QVERIFY2(said.contains(warning), qPrintable(said.join(QLatin1Char('\n'))));

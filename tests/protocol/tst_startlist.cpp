@@ -471,7 +471,7 @@ void TestStartList::heatOfTheSameNumbersTwiceUsesTheLowestIdsAndWarns()
     }
     QVERIFY2(logged.contains(warning), qPrintable(logged.join(QLatin1Char('\n'))));
     const auto warned = std::find_if(outcomes.cbegin(), outcomes.cend(), [&](const QList<QVariant> &outcome) {
-        return outcome.at(0).toString() == warning
+        return outcome.at(0).value<TranslatableText>().source() == warning
             && outcome.at(1).value<ActivitySeverity>() == ActivitySeverity::Warning;
     });
     QVERIFY2(warned != outcomes.cend(), qPrintable(warning));
