@@ -6,7 +6,7 @@
 
 class QWidget;
 
-// The box behind the window's "About Qt..." button: the program's notice as
+// The box behind the tray's "About Velmora - Hytek": the program's notice as
 // the window shows it, the libraries it uses with their licences, where the
 // full licence texts are, and Qt's own box one click further.
 class AboutBox final

@@ -93,6 +93,10 @@ void VLHytekEmulatorDialog::createTrayActions()
     connect(quitAction, &QAction::triggered, this, &VLHytekEmulatorDialog::quitProgram);
     activityAction = new QAction(tr("&Activity"), this);
     connect(activityAction, &QAction::triggered, this, &VLHytekEmulatorDialog::showActivityWindow);
+    // The program's own notice and the libraries' licences; the window's
+    // button shows Qt's box.
+    aboutAction = new QAction(tr("A&bout Velmora - Hytek"), this);
+    connect(aboutAction, &QAction::triggered, this, &VLHytekEmulatorDialog::showAboutBox);
 }
 
 void VLHytekEmulatorDialog::createTrayEntry()
@@ -100,6 +104,7 @@ void VLHytekEmulatorDialog::createTrayEntry()
     trayIconMenu = new QMenu(this);
     trayIconMenu->addAction(restoreAction);
     trayIconMenu->addAction(activityAction);
+    trayIconMenu->addAction(aboutAction);
     trayIconMenu->addSeparator();
     trayIconMenu->addAction(quitAction);
     trayIcon = new QSystemTrayIcon(this);
@@ -522,6 +527,11 @@ void VLHytekEmulatorDialog::onHytekCommand(QByteArray command)
 // The program's notice and the licences of the libraries it uses, which
 // Qt's own box alone would not tell; Qt's box is one button further.
 void VLHytekEmulatorDialog::on_btnAboutQt_clicked()
+{
+    QMessageBox::aboutQt(this, tr("Over Qt"));
+}
+
+void VLHytekEmulatorDialog::showAboutBox()
 {
     AboutBox::show(this, copyrightNotice(), buildText());
 }

@@ -92,6 +92,8 @@ public:
     // Activity entry, a double click on the list); made at the first call.
     void showActivityWindow();
     ActivityWindow *activityWindow() const { return m_activityWindow; }
+    // The program's notice and the libraries' licences (the tray menu's About).
+    void showAboutBox();
     // The log file, whose folder the Activity window opens.
     void setLogFilePath(const QString &path);
 
@@ -166,6 +168,7 @@ private:
     QAction *restoreAction = nullptr;
     QAction *quitAction = nullptr;
     QAction *activityAction = nullptr;
+    QAction *aboutAction = nullptr;
     ActivityWindow *m_activityWindow = nullptr; // child window, made when first asked for
     QString m_logFilePath;
     QSystemTrayIcon *trayIcon = nullptr;

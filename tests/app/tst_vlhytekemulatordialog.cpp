@@ -182,7 +182,8 @@ private Q_SLOTS:
     void aboutBoxNamesEachPartWithItsLicence_data();
     void aboutBoxNamesEachPartWithItsLicence();
     void aboutBoxShowsTheProgramsNoticeAndWhereTheLicencesAre();
-    void aboutQtButtonShowsTheAboutBoxThenQtsBoxTitledOverQt();
+    void aboutQtButtonShowsQtsBoxTitledOverQt();
+    void trayAboutShowsTheAboutBoxThenQtsBox();
 
     // Class shape
     void slotTableIsExactlyTheFifteenSlots();
@@ -660,13 +661,26 @@ void TestVLHytekEmulatorDialog::aboutBoxShowsTheProgramsNoticeAndWhereTheLicence
     QCOMPARE(AboutBox::parts().size(), 6);
 }
 
-void TestVLHytekEmulatorDialog::aboutQtButtonShowsTheAboutBoxThenQtsBoxTitledOverQt()
+void TestVLHytekEmulatorDialog::aboutQtButtonShowsQtsBoxTitledOverQt()
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    widget<QPushButton>(*dialog, "btnAboutQt")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 5000);
+    QCOMPARE(answerer.seen().constFirst().title, QStringLiteral("Over Qt"));
+    QVERIFY(answerer.seen().constFirst().text.contains(QStringLiteral("Qt")));
+    QVERIFY(dialog->isVisible());
+}
+
+void TestVLHytekEmulatorDialog::trayAboutShowsTheAboutBoxThenQtsBox()
 {
     auto dialog = makeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     MessageBoxAnswerer answerer(QMessageBox::Ok, QStringLiteral("About Qt..."));
-    widget<QPushButton>(*dialog, "btnAboutQt")->click();
+    actionWithText(*dialog, QStringLiteral("A&bout Velmora - Hytek"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 2, 5000);
     const SeenMessageBox about = answerer.seen().at(0);
     QCOMPARE(about.title, QStringLiteral("About Velmora - Hytek"));
@@ -1074,11 +1088,12 @@ void TestVLHytekEmulatorDialog::trayEntryHasIconAndMenu()
     QMenu *menu = tray->contextMenu();
     QVERIFY(menu);
     const QList<QAction *> entries = menu->actions();
-    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.size(), 5);
     QCOMPARE(entries.at(0)->text(), QStringLiteral("&Restore"));
     QCOMPARE(entries.at(1)->text(), QStringLiteral("&Activity"));
-    QVERIFY(entries.at(2)->isSeparator());
-    QCOMPARE(entries.at(3)->text(), QStringLiteral("&Quit"));
+    QCOMPARE(entries.at(2)->text(), QStringLiteral("A&bout Velmora - Hytek"));
+    QVERIFY(entries.at(3)->isSeparator());
+    QCOMPARE(entries.at(4)->text(), QStringLiteral("&Quit"));
 }
 
 void TestVLHytekEmulatorDialog::restoreIsEnabledOnlyWhileHidden()
