@@ -124,6 +124,7 @@ private Q_SLOTS:
 private:
     void createTrayActions();
     void createTrayEntry();
+    void setStartWithSystem(bool start);
     void createBridge();
     void connectPortReports();
     void makeConnections();
@@ -156,6 +157,7 @@ private:
     Bridge *m_bridge = nullptr;                // child; serial line, engine, discovery, server table
     QAction *restoreAction = nullptr;
     QAction *quitAction = nullptr;
+    QAction *startWithSystemAction = nullptr; // checked while the system starts the program at log-in
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayIconMenu = nullptr;
     bool trayAvailable = false;
