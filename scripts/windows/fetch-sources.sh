@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the cross tools and Wine, and fetches Debian's sources of Qt,
-# OpenSSL, libpq and SQLite into the folder given, once.
+# Installs the cross tools, Wine and the installer's tools (wixl), and
+# fetches Debian's sources of Qt, OpenSSL, libpq and SQLite into the folder
+# given, once.
 #   scripts/windows/fetch-sources.sh SOURCE_DIR
 set -euo pipefail
 src_dir=$1
@@ -14,6 +15,8 @@ packages=(
   wine wine64 xvfb xauth zip dpkg-dev
   qt6-base-dev qt6-base-dev-tools cmake ninja-build perl python3 bison flex
   tcl icu-devtools socat pkg-config
+  # The installer (wixl), and what its check reads it and the journal with.
+  wixl msitools sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do
