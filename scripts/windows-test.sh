@@ -17,7 +17,11 @@
 #     COM1, timing-sim (Linux) on the other end of the pseudo-terminal pair,
 #     the results read back from the database; only where step 1 saw Qt
 #     Serial Port read;
-#  5. the suites built for Windows, with wine as CTest's emulator.
+#  5. the suites built for Windows, with wine as CTest's emulator;
+#  6. scripts/windows/wine-installer-check.sh: the installer (made by
+#     windows-build.sh) installed silently, the installed program's session,
+#     removed; an upgrade from an older version number that keeps the user's
+#     journal and stores its waiting heat once; in a Wine prefix of its own.
 # Under Debian's Wine 8, Qt Serial Port writes to COM1 but never reads from
 # it, while plain ReadFile does: Qt waits for bytes with an overlapped
 # WaitCommEvent and an I/O completion port; Wine completes WaitCommEvent
@@ -30,20 +34,27 @@
 # runs and must pass. Any other failure fails the script.
 #   scripts/windows-test.sh [WINDOWS_BUILD_DIR]
 # The Linux build (VELMORA_BUILD_DIR, default build) gives timing-sim and the
-# discovery responder. Window picture: WINDOWS_BUILD_DIR/demo-window-windows.png.
+# discovery responder; they are built there first (the folder configured as
+# scripts/test.sh configures it when a fresh clone has none). Window pictures:
+# WINDOWS_BUILD_DIR/demo-window-windows.png, and of the installed program
+# WINDOWS_BUILD_DIR/installed-window-windows.png.
 # Exits non-zero when a step failed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 winbuild=$(cd "${1:-$root/build-windows}" && pwd)
-linbuild=$(cd "${VELMORA_BUILD_DIR:-$root/build}" && pwd)
+linbuild=${VELMORA_BUILD_DIR:-$root/build}
 
 if [ -z "${VELMORA_PRIVATE_NET:-}" ]; then
-  for tool in timing-sim discovery-responder; do
-    [ -x "$linbuild/tools/$tool/$tool" ] || cmake --build "$linbuild" --target "$tool"
-  done
+  if [ ! -f "$linbuild/CMakeCache.txt" ]; then
+    (. "$root/scripts/build-setup.sh" && configure_plain_build "$linbuild")
+  fi
+  cmake --build "$linbuild" --target timing-sim discovery-responder
+  VELMORA_BUILD_DIR=$(cd "$linbuild" && pwd)
+  export VELMORA_BUILD_DIR
   exec "$root/scripts/with-private-net.sh" "$0" "$winbuild"
 fi
+linbuild=$(cd "$linbuild" && pwd)
 export VELMORA_BUILD_DIR=$linbuild
 
 started=$(date +%s)
@@ -110,8 +121,17 @@ say "the Windows suites under Wine"
 suites_rc=0
 ctest --test-dir "$winbuild" --output-on-failure --timeout 600 || suites_rc=$?
 
+say "the installer: installed, the installed program's session, upgraded with a waiting heat, removed"
+installer_rc=0
+VELMORA_WINE_PREFIX=$winbuild/wine-prefix-installer VELMORA_WINE_DLL_PATH= \
+  "$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
+  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-installer-check.sh" \
+  "$winbuild" "$linbuild" "$winbuild/installed-window-windows.png" \
+  || installer_rc=$?
+
 verdict() { [ "$1" -eq 0 ] && echo passed || echo "FAILED ($1)"; }
 demo_verdict=$(verdict $demo_rc)
 [ $qt_reads = yes ] || demo_verdict="not run (Wine)"
-say "serial line: $(verdict $serial_rc); shared folder and window: $(verdict $filelink_rc); TLS: $(verdict $tls_rc); demo session: $demo_verdict; suites: $(verdict $suites_rc)"
-[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $tls_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $suites_rc -eq 0 ]
+say "serial line: $(verdict $serial_rc); shared folder and window: $(verdict $filelink_rc); TLS: $(verdict $tls_rc); demo session: $demo_verdict; suites: $(verdict $suites_rc); installer: $(verdict $installer_rc)"
+[ $serial_rc -eq 0 ] && [ $filelink_rc -eq 0 ] && [ $tls_rc -eq 0 ] && [ $demo_rc -eq 0 ] && [ $suites_rc -eq 0 ] \
+  && [ $installer_rc -eq 0 ]
