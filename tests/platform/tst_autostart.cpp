@@ -121,7 +121,10 @@ private Q_SLOTS:
     void commandLineAsTheSystemShowsIt();
     void settingAgainReplacesTheArguments();
     void turnedOffLeavesNothing();
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    void entryTurnedOffInTaskManagerIsNotSet_data();
+    void entryTurnedOffInTaskManagerIsNotSet();
+#else
     void entryFollowsXdgConfigHome();
     void entryWithoutXdgConfigHomeIsInDotConfig();
     void entryTurnedOffByTheDesktopIsNotSet_data();
@@ -265,7 +268,38 @@ void TestAutostart::turnedOffLeavesNothing()
     QVERIFY(!Autostart::isEnabled());
 }
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+
+// Task Manager's "Disable" keeps the Run value and marks it in
+// StartupApproved\Run (first byte odd: off); ticking the entry again must
+// make Windows start the program again.
+void TestAutostart::entryTurnedOffInTaskManagerIsNotSet_data()
+{
+    QTest::addColumn<int>("firstByte");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("turned off") << 0x03 << false;
+    QTest::newRow("turned on again") << 0x02 << true;
+}
+
+void TestAutostart::entryTurnedOffInTaskManagerIsNotSet()
+{
+    QFETCH(int, firstByte);
+    QFETCH(bool, set);
+    const wchar_t *approvalKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+    QVERIFY(Autostart::enable(kProgram, {}));
+    BYTE approval[12] = {BYTE(firstByte), 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x01};
+    QCOMPARE(::RegSetKeyValueW(HKEY_CURRENT_USER, approvalKey, L"Velmora Hytek", REG_BINARY, approval, sizeof approval),
+             LSTATUS(ERROR_SUCCESS));
+    QCOMPARE(Autostart::isEnabled(), set);
+
+    QVERIFY(Autostart::enable(kProgram, {}));
+    QVERIFY(Autostart::isEnabled());
+    DWORD size = 0;
+    QCOMPARE(::RegGetValueW(HKEY_CURRENT_USER, approvalKey, L"Velmora Hytek", RRF_RT_ANY, nullptr, nullptr, &size),
+             LSTATUS(ERROR_FILE_NOT_FOUND));
+}
+
+#else
 
 void TestAutostart::entryFollowsXdgConfigHome()
 {
