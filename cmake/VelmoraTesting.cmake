@@ -22,7 +22,7 @@ set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 # stop and start it by Linux's means). The whole program, its serial line and
 # its database are tried under Wine by scripts/windows-test.sh.
 set(VELMORA_WINDOWS_SUITES
-    tst_platform tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
+    tst_platform tst_autostart tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
     tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel
     tst_translatabletext)
 

@@ -7,7 +7,9 @@
 #     its recipe (scripts/windows/*), so a second run finds them built.
 #  2. The program, timing-sim, discovery-responder and the suites that run on
 #     Windows, cross-built into BUILD_DIR (default build-windows).
-#  3. A zip with the program, its DLLs, Qt's plugins and the licence notices.
+#  3. A zip with the program, its DLLs, Qt's plugins and the licence notices,
+#     and beside it the installer of the same files,
+#     velmora-hytek-<version>-x64.msi (scripts/windows/msi.sh, wixl).
 #   scripts/windows-build.sh [BUILD_DIR]
 #   scripts/windows-build.sh --stages-only: step 1 alone (.ci/run starts it
 #     beside the Linux checks, at the lowest priority).
@@ -155,6 +157,8 @@ export PKG_CONFIG_LIBDIR=$clientlibs/lib/pkgconfig PKG_CONFIG_PATH=
   || { tail -40 "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j"$VELMORA_JOBS"
 
-say "packing the zip"
-"$recipes/pack.sh" "$root" "$build" "$qt" "$clientlibs" "$icu"
-say "done"
+say "packing the zip and the installer"
+zip=$("$recipes/pack.sh" "$root" "$build" "$qt" "$clientlibs" "$icu" "$cache/src" | tail -1)
+version=$(sed -n 's/^project(velmora-hytek VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+"$recipes/msi.sh" "${zip%.zip}" "$build/velmora-hytek-$version-x64.msi" >/dev/null
+say "done: $zip and $build/velmora-hytek-$version-x64.msi"

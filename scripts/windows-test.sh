@@ -22,25 +22,35 @@
 #     takes logins over TLS only, with --db-sslmode verify-full: connected
 #     with the authority that signed the server's certificate, refused with
 #     another;
-#  7. the suites built for Windows, with wine as CTest's emulator.
+#  7. the suites built for Windows, with wine as CTest's emulator;
+#  8. scripts/windows/wine-installer-check.sh: the installer (made by
+#     windows-build.sh) installed silently, the installed program's session,
+#     removed; an upgrade from an older version number that keeps the user's
+#     journal and stores its waiting heat once; in a Wine prefix of its own.
 #   scripts/windows-test.sh [WINDOWS_BUILD_DIR]
 # The Linux build (VELMORA_BUILD_DIR, default build) gives timing-sim, the
-# discovery responder and the bench. Window pictures:
-# WINDOWS_BUILD_DIR/demo-session-window.png, WINDOWS_BUILD_DIR/demo-window-windows.png.
+# discovery responder and the bench; they are built there first (the folder
+# configured as scripts/test.sh configures it when a fresh clone has none).
+# Window pictures: WINDOWS_BUILD_DIR/demo-session-window.png,
+# WINDOWS_BUILD_DIR/demo-window-windows.png, and of the installed program
+# WINDOWS_BUILD_DIR/installed-window-windows.png.
 # Exits non-zero when a step failed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 winbuild=$(cd "${1:-$root/build-windows}" && pwd)
-linbuild=$(cd "${VELMORA_BUILD_DIR:-$root/build}" && pwd)
+linbuild=${VELMORA_BUILD_DIR:-$root/build}
 
 if [ -z "${VELMORA_PRIVATE_NET:-}" ]; then
-  for tool in tools/timing-sim/timing-sim tools/discovery-responder/discovery-responder \
-              bench/velmora-bench bench/velmora-delay-proxy; do
-    [ -x "$linbuild/$tool" ] || cmake --build "$linbuild" --target "$(basename "$tool")"
-  done
+  if [ ! -f "$linbuild/CMakeCache.txt" ]; then
+    (. "$root/scripts/build-setup.sh" && configure_plain_build "$linbuild")
+  fi
+  cmake --build "$linbuild" --target timing-sim discovery-responder velmora-bench velmora-delay-proxy
+  VELMORA_BUILD_DIR=$(cd "$linbuild" && pwd)
+  export VELMORA_BUILD_DIR
   exec "$root/scripts/with-private-net.sh" "$0" "$winbuild"
 fi
+linbuild=$(cd "$linbuild" && pwd)
 export VELMORA_BUILD_DIR=$linbuild
 
 started=$(date +%s)
@@ -109,8 +119,16 @@ say "the Windows suites under Wine"
 suites_rc=0
 ctest --test-dir "$winbuild" --output-on-failure --timeout 600 || suites_rc=$?
 
+say "the installer: installed, the installed program's session, upgraded with a waiting heat, removed"
+installer_rc=0
+VELMORA_WINE_PREFIX=$winbuild/wine-prefix-installer VELMORA_WINE_DLL_PATH= \
+  "$root/scripts/with-fresh-home.sh" "$root/scripts/with-test-db.sh" --demo \
+  "$root/scripts/windows/with-wine.sh" "$root/scripts/windows/wine-installer-check.sh" \
+  "$winbuild" "$linbuild" "$winbuild/installed-window-windows.png" \
+  || installer_rc=$?
+
 verdict() { [ "$1" -eq 0 ] && echo passed || echo "FAILED ($1)"; }
-say "serial line: $(verdict $serial_rc); demo session: $(verdict $demo_rc); timed commands: $(verdict $bench_rc); line lost and back: $(verdict $line_rc); shared folder and window: $(verdict $filelink_rc); TLS: $(verdict $tls_rc); suites: $(verdict $suites_rc)"
-for rc in $serial_rc $demo_rc $bench_rc $line_rc $filelink_rc $tls_rc $suites_rc; do
+say "serial line: $(verdict $serial_rc); demo session: $(verdict $demo_rc); timed commands: $(verdict $bench_rc); line lost and back: $(verdict $line_rc); shared folder and window: $(verdict $filelink_rc); TLS: $(verdict $tls_rc); suites: $(verdict $suites_rc); installer: $(verdict $installer_rc)"
+for rc in $serial_rc $demo_rc $bench_rc $line_rc $filelink_rc $tls_rc $suites_rc $installer_rc; do
   [ "$rc" -eq 0 ] || exit 1
 done

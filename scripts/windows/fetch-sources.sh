@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the cross tools and Wine, and fetches Debian's sources of Qt,
-# OpenSSL, libpq and SQLite into the folder given, once.
+# Installs the cross tools, Wine and the installer's tools (wixl), and
+# fetches Debian's sources of Qt, OpenSSL, libpq and SQLite into the folder
+# given, once.
 #   scripts/windows/fetch-sources.sh SOURCE_DIR
 set -euo pipefail
 src_dir=$1
@@ -15,6 +16,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools cmake ninja-build perl python3 bison flex
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   tcl icu-devtools socat pkg-config
+  # The installer (wixl), and what its check reads it and the journal with.
+  wixl msitools sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,9 +2,11 @@
 # Packs the Windows build into velmora-hytek-<version>-windows-x86_64.zip in
 # BUILD_DIR: the programs, every DLL they load (found through their import
 # tables), Qt's plugins, qt.conf, the database files and the licence notices.
-#   scripts/windows/pack.sh SOURCE_DIR BUILD_DIR QT_PREFIX CLIENTLIBS_PREFIX ICU_PREFIX
+#   scripts/windows/pack.sh SOURCE_DIR BUILD_DIR QT_PREFIX CLIENTLIBS_PREFIX ICU_PREFIX DEBIAN_SOURCES_DIR
+# DEBIAN_SOURCES_DIR: where windows-build.sh unpacked Debian's sources (the
+# src folder of its cache, which depends on who builds), for the licences.
 set -euo pipefail
-root=$1 build=$2 qt=$3 clientlibs=$4 icu=$5
+root=$1 build=$2 qt=$3 clientlibs=$4 icu=$5 cache_src=${6:?the folder of the unpacked Debian sources}
 host=x86_64-w64-mingw32
 version=$(sed -n 's/^project(velmora-hytek VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name=velmora-hytek-$version-windows-x86_64
@@ -63,8 +65,8 @@ for dll in libssl-3-x64.dll libcrypto-3-x64.dll; do
 done
 
 # Licence notices of everything in the zip.
-qtbase_src=$(find "${VELMORA_WINDOWS_CACHE:-/var/cache/velmora-hytek-windows}/src" -maxdepth 1 -type d -name 'qt6-base-*' | tail -1)
-cache_src=$(dirname "$qtbase_src")
+qtbase_src=$(find "$cache_src" -maxdepth 1 -type d -name 'qt6-base-*' | tail -1)
+[ -n "$qtbase_src" ] || { echo "pack.sh: no qt6-base source in $cache_src" >&2; exit 1; }
 mkdir -p "$stage/licenses/qtbase" "$stage/licenses/qtserialport"
 cp "$qtbase_src"/LICENSES/* "$stage/licenses/qtbase/"
 cp "$qtbase_src/debian/copyright" "$stage/licenses/qtbase/debian-copyright"

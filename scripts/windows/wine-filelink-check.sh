@@ -9,6 +9,8 @@
 # Runs inside scripts/with-private-net.sh, scripts/with-test-db.sh --demo and
 # scripts/windows/with-wine.sh.
 #   scripts/windows/wine-filelink-check.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [WINDOW_PNG]
+# VELMORA_WINDOWS_PROGRAM: the program to run, if not the build's (the
+# installed one, scripts/windows/wine-installer-check.sh).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -30,7 +32,7 @@ port=$("$here/wine-com-port.sh" "$(readlink -f "$work/bridge-line")")
 mkdir -p "$work/lynx"
 picture=()
 [ -z "$png" ] || picture=(--screenshot "$png")
-wine "$winbuild/velmora-hytek.exe" --port "$port" --journal "$work/results-journal.sqlite" \
+wine "${VELMORA_WINDOWS_PROGRAM:-$winbuild/velmora-hytek.exe}" --port "$port" --journal "$work/results-journal.sqlite" \
   --lynx-folder "$work/lynx" "${picture[@]}" >"$work/program.log" 2>&1 &
 pids+=($!)
 

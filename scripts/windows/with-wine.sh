@@ -24,8 +24,9 @@ prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
 # Quiet, and without the .NET and HTML engines Wine would offer to install.
 # Without its debugger too: on a display, a program's fault would open Wine's
 # crash dialog and wait there for a click (the platform suite's crash test);
-# without it the process ends with the fault, as on Windows.
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# without it the process ends with the fault, as on Windows. Nor does an
+# installer's Start-menu entry become a menu entry of the Linux desktop.
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 [ -z "${VELMORA_WINE_DLL_PATH:-}" ] || export WINEPATH=${VELMORA_WINE_DLL_PATH//:/;}
 # Wine keeps QT_* variables to itself; WINE-prefixed they reach the program.
 # Qt for Windows logs with OutputDebugString unless told to use stderr.

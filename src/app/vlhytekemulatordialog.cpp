@@ -10,6 +10,7 @@
 #include "database/databaseconnection.h"
 #include "discovery/pulserelay.h"
 #include "discovery/serverdiscovery.h"
+#include "platform/autostart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,11 @@ void VLHytekEmulatorDialog::createTrayActions()
     // button shows Qt's box.
     aboutAction = new QAction(tr("A&bout Velmora - Hytek"), this);
     connect(aboutAction, &QAction::triggered, this, &VLHytekEmulatorDialog::showAboutBox);
+    // Off until the operator sets it; what the system holds is the truth.
+    startWithSystemAction = new QAction(tr("Start with &Windows"), this);
+    startWithSystemAction->setCheckable(true);
+    startWithSystemAction->setChecked(Autostart::isEnabled());
+    connect(startWithSystemAction, &QAction::triggered, this, &VLHytekEmulatorDialog::setStartWithSystem);
 }
 
 void VLHytekEmulatorDialog::createTrayEntry()
@@ -106,9 +112,29 @@ void VLHytekEmulatorDialog::createTrayEntry()
     trayIconMenu->addAction(activityAction);
     trayIconMenu->addAction(aboutAction);
     trayIconMenu->addSeparator();
+    trayIconMenu->addAction(startWithSystemAction);
+    trayIconMenu->addSeparator();
     trayIconMenu->addAction(quitAction);
+    // The setting may have been changed elsewhere (Task Manager, the
+    // desktop's settings) since the menu was last open.
+    connect(trayIconMenu, &QMenu::aboutToShow, this,
+            [this] { startWithSystemAction->setChecked(Autostart::isEnabled()); });
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayIconMenu);
+}
+
+// The program as it runs now, with the arguments it was started with, is
+// what the system starts at the user's log-in.
+void VLHytekEmulatorDialog::setStartWithSystem(bool start)
+{
+    QString error;
+    const bool done = start
+        ? Autostart::enable(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), &error)
+        : Autostart::disable(&error);
+    if (!done && m_bridge)
+        m_bridge->activityFeed()->note(tr("Start with Windows could not be changed: %1").arg(error),
+                                       ActivitySeverity::Warning);
+    startWithSystemAction->setChecked(Autostart::isEnabled());
 }
 
 // The bridge draws the discovery exponent of the run and starts the serial

@@ -135,6 +135,7 @@ private Q_SLOTS:
 private:
     void createTrayActions();
     void createTrayEntry();
+    void setStartWithSystem(bool start);
     void createBridge();
     void connectPortReports();
     void makeConnections();
@@ -169,6 +170,7 @@ private:
     QAction *quitAction = nullptr;
     QAction *activityAction = nullptr;
     QAction *aboutAction = nullptr;
+    QAction *startWithSystemAction = nullptr; // checked while the system starts the program at log-in
     ActivityWindow *m_activityWindow = nullptr; // child window, made when first asked for
     QString m_logFilePath;
     QSystemTrayIcon *trayIcon = nullptr;

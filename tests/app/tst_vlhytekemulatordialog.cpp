@@ -7,6 +7,7 @@
 #include "buildinfo.h"
 #include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
+#include "platform/autostart.h"
 #include "programentry.h"
 #include "pseudoterminal.h"
 #include "vlhytekemulatordialog.h"
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -207,6 +209,8 @@ private Q_SLOTS:
 
     // Tray
     void trayEntryHasIconAndMenu();
+    void startWithWindowsIsACheckboxOfTheSystemsSetting();
+    void startWithWindowsThatCannotBeWrittenIsSaid();
     void restoreIsEnabledOnlyWhileHidden();
     void restoreIsEnabledWhileMaximised();
     void closeRequestShowsTheSystrayBoxAndHides();
@@ -1088,12 +1092,88 @@ void TestVLHytekEmulatorDialog::trayEntryHasIconAndMenu()
     QMenu *menu = tray->contextMenu();
     QVERIFY(menu);
     const QList<QAction *> entries = menu->actions();
-    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries.size(), 7);
     QCOMPARE(entries.at(0)->text(), QStringLiteral("&Restore"));
     QCOMPARE(entries.at(1)->text(), QStringLiteral("&Activity"));
     QCOMPARE(entries.at(2)->text(), QStringLiteral("A&bout Velmora - Hytek"));
     QVERIFY(entries.at(3)->isSeparator());
-    QCOMPARE(entries.at(4)->text(), QStringLiteral("&Quit"));
+    QCOMPARE(entries.at(4)->text(), QStringLiteral("Start with &Windows"));
+    QVERIFY(entries.at(5)->isSeparator());
+    QCOMPARE(entries.at(6)->text(), QStringLiteral("&Quit"));
+}
+
+// The entry writes and removes the user's autostart entry (the fresh home's
+// XDG_CONFIG_HOME here) with the program as it was started, shows what is
+// set, and sees a change made elsewhere when the menu opens.
+void TestVLHytekEmulatorDialog::startWithWindowsIsACheckboxOfTheSystemsSetting()
+{
+    QVERIFY(Autostart::disable());
+    const auto leaveItOff = qScopeGuard([] { Autostart::disable(); });
+    auto dialog = makeDialog();
+    QMenu *menu = trayIconOf(*dialog)->contextMenu();
+    QAction *entry = actionWithText(*dialog, QStringLiteral("Start with &Windows"));
+    QVERIFY(entry);
+    QVERIFY(entry->isCheckable());
+    QVERIFY(!entry->isChecked());
+    const QImage unchecked = menu->grab().toImage();
+
+    entry->trigger();
+    QVERIFY(entry->isChecked());
+    QVERIFY(Autostart::isEnabled());
+    QFile written(Autostart::location());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString expectedExec = Autostart::commandLine(QCoreApplication::applicationFilePath(),
+                                                        QCoreApplication::arguments().mid(1));
+    QVERIFY2(written.readAll().contains("\nExec=" + expectedExec.toUtf8() + "\n"), qPrintable(expectedExec));
+    const QImage checked = menu->grab().toImage();
+    QVERIFY(checked.save(QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-tray-menu.png"))));
+    QVERIFY(unchecked.save(QDir::current().absoluteFilePath(QStringLiteral("velmora-hytek-tray-menu-off.png"))));
+    // The check mark is drawn.
+    QCOMPARE(checked.size(), unchecked.size());
+    QVERIFY(checked != unchecked);
+
+    entry->trigger();
+    QVERIFY(!entry->isChecked());
+    QVERIFY(!Autostart::isEnabled());
+    QVERIFY(!QFile::exists(Autostart::location()));
+
+    // Set by another program (another bridge, the desktop's settings).
+    QVERIFY(Autostart::enable(QCoreApplication::applicationFilePath(), {}));
+    menu->popup(QPoint(0, 0));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(entry->isChecked());
+    menu->hide();
+    QVERIFY(Autostart::disable());
+    menu->popup(QPoint(0, 0));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(!entry->isChecked());
+    menu->hide();
+}
+
+// A setting that cannot be written is said in the activity list, and the
+// entry shows what the system holds.
+void TestVLHytekEmulatorDialog::startWithWindowsThatCannotBeWrittenIsSaid()
+{
+    QVERIFY(Autostart::disable());
+    // A file where the autostart folder should be.
+    QFile blocker(QFileInfo(Autostart::location()).path());
+    QDir().rmdir(blocker.fileName()); // left empty by the tests before
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto removeBlocker = qScopeGuard([&blocker] { blocker.remove(); });
+    auto dialog = makeDialog();
+    QAction *entry = actionWithText(*dialog, QStringLiteral("Start with &Windows"));
+    QVERIFY(entry);
+    entry->trigger();
+    QVERIFY(!entry->isChecked());
+    ActivityLog *log = dialog->activityFeed()->log();
+    ActivityEvent said;
+    for (int row = 0; row < log->rowCount(); ++row) {
+        if (log->eventAt(row).text.startsWith(QStringLiteral("Start with Windows could not be changed: ")))
+            said = log->eventAt(row);
+    }
+    QVERIFY2(said.text.contains(blocker.fileName()), qPrintable(said.text));
+    QCOMPARE(said.severity, ActivitySeverity::Warning);
 }
 
 void TestVLHytekEmulatorDialog::restoreIsEnabledOnlyWhileHidden()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Guards the folders of whoever runs the tests: no test may read or write the
-# user's own Velmora settings, data, results journal or log. "record" notes
-# every entry under them (path, type, size, modification and change time),
+# user's own Velmora settings, data, results journal, log or autostart entry
+# (the tray menu's "Start with Windows" writes one). "record" notes every
+# entry under them (path, type, size, modification and change time),
 # "compare" fails and names what differs when anything was made, changed or
 # removed since. The user is the one running this and, under sudo, the one
 # who called sudo.
@@ -19,10 +20,10 @@ fi
 folders=()
 for home in "${homes[@]}"; do
   [ -n "$home" ] || continue
-  folders+=("$home/.local/share/Velmora" "$home/.config/Velmora")
+  folders+=("$home/.local/share/Velmora" "$home/.config/Velmora" "$home/.config/autostart/velmora-hytek.desktop")
 done
 [ -n "${XDG_DATA_HOME:-}" ] && folders+=("$XDG_DATA_HOME/Velmora")
-[ -n "${XDG_CONFIG_HOME:-}" ] && folders+=("$XDG_CONFIG_HOME/Velmora")
+[ -n "${XDG_CONFIG_HOME:-}" ] && folders+=("$XDG_CONFIG_HOME/Velmora" "$XDG_CONFIG_HOME/autostart/velmora-hytek.desktop")
 
 listing() {
   local folder
