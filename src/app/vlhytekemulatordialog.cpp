@@ -132,8 +132,9 @@ void VLHytekEmulatorDialog::setStartWithSystem(bool start)
         ? Autostart::enable(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), &error)
         : Autostart::disable(&error);
     if (!done && m_bridge)
-        m_bridge->activityFeed()->note(tr("Start with Windows could not be changed: %1").arg(error),
-                                       ActivitySeverity::Warning);
+        m_bridge->activityFeed()->note(
+            trLater("VLHytekEmulatorDialog", "Start with Windows could not be changed: %1").arg(error),
+            ActivitySeverity::Warning);
     startWithSystemAction->setChecked(Autostart::isEnabled());
 }
 

@@ -752,5 +752,65 @@ selbst findet.</translation>
         <source>&amp;Activity</source>
         <translation>&amp;Aktivität</translation>
     </message>
+    <message>
+        <source>GNU Lesser General Public License version 3</source>
+        <translation>GNU Lesser General Public License Version 3</translation>
+    </message>
+    <message>
+        <source>Unicode licence (ICU)</source>
+        <translation>Unicode-Lizenz (ICU)</translation>
+    </message>
+    <message>
+        <source>PostgreSQL licence</source>
+        <translation>PostgreSQL-Lizenz</translation>
+    </message>
+    <message>
+        <source>Apache License 2.0</source>
+        <translation>Apache License 2.0</translation>
+    </message>
+    <message>
+        <source>public domain</source>
+        <translation>gemeinfrei</translation>
+    </message>
+    <message>
+        <source>GCC runtime libraries</source>
+        <translation>GCC-Laufzeitbibliotheken</translation>
+    </message>
+    <message>
+        <source>GNU General Public License version 3 with the GCC Runtime Library Exception</source>
+        <translation>GNU General Public License Version 3 mit der GCC Runtime Library Exception</translation>
+    </message>
+    <message>
+        <source>About Velmora - Hytek</source>
+        <translation>Über Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>All rights reserved.</source>
+        <translation>Alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>This program uses these libraries, each under its own licence:</source>
+        <translation>Dieses Programm verwendet diese Bibliotheken, jede unter ihrer eigenen Lizenz:</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s libraries are linked dynamically: you may replace them with your own build of the same Qt version.</source>
+        <translation>Die Bibliotheken von Qt sind dynamisch gebunden: Sie dürfen sie durch einen eigenen Build derselben Qt-Version ersetzen.</translation>
+    </message>
+    <message>
+        <source>The full licence texts, and where the sources of these libraries are: %1</source>
+        <translation>Die vollständigen Lizenztexte und wo die Quellen dieser Bibliotheken zu finden sind: %1</translation>
+    </message>
+    <message>
+        <source>A&amp;bout Velmora - Hytek</source>
+        <translation>Ü&amp;ber Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>Start with &amp;Windows</source>
+        <translation>Mit &amp;Windows starten</translation>
+    </message>
+    <message>
+        <source>Start with Windows could not be changed: %1</source>
+        <translation>Mit Windows starten konnte nicht geändert werden: %1</translation>
+    </message>
 </context>
 </TS>

@@ -751,5 +751,65 @@ and the Velmora competition database, which it finds on the local network.</tran
         <source>&amp;Activity</source>
         <translation>&amp;Activity</translation>
     </message>
+    <message>
+        <source>GNU Lesser General Public License version 3</source>
+        <translation>GNU Lesser General Public License version 3</translation>
+    </message>
+    <message>
+        <source>Unicode licence (ICU)</source>
+        <translation>Unicode licence (ICU)</translation>
+    </message>
+    <message>
+        <source>PostgreSQL licence</source>
+        <translation>PostgreSQL licence</translation>
+    </message>
+    <message>
+        <source>Apache License 2.0</source>
+        <translation>Apache License 2.0</translation>
+    </message>
+    <message>
+        <source>public domain</source>
+        <translation>public domain</translation>
+    </message>
+    <message>
+        <source>GCC runtime libraries</source>
+        <translation>GCC runtime libraries</translation>
+    </message>
+    <message>
+        <source>GNU General Public License version 3 with the GCC Runtime Library Exception</source>
+        <translation>GNU General Public License version 3 with the GCC Runtime Library Exception</translation>
+    </message>
+    <message>
+        <source>About Velmora - Hytek</source>
+        <translation>About Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>All rights reserved.</source>
+        <translation>All rights reserved.</translation>
+    </message>
+    <message>
+        <source>This program uses these libraries, each under its own licence:</source>
+        <translation>This program uses these libraries, each under its own licence:</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s libraries are linked dynamically: you may replace them with your own build of the same Qt version.</source>
+        <translation>Qt&apos;s libraries are linked dynamically: you may replace them with your own build of the same Qt version.</translation>
+    </message>
+    <message>
+        <source>The full licence texts, and where the sources of these libraries are: %1</source>
+        <translation>The full licence texts, and where the sources of these libraries are: %1</translation>
+    </message>
+    <message>
+        <source>A&amp;bout Velmora - Hytek</source>
+        <translation>A&amp;bout Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>Start with &amp;Windows</source>
+        <translation>Start with &amp;Windows</translation>
+    </message>
+    <message>
+        <source>Start with Windows could not be changed: %1</source>
+        <translation>Start with Windows could not be changed: %1</translation>
+    </message>
 </context>
 </TS>

@@ -752,5 +752,65 @@ réseau local.</translation>
         <source>&amp;Activity</source>
         <translation>&amp;Activité</translation>
     </message>
+    <message>
+        <source>GNU Lesser General Public License version 3</source>
+        <translation>GNU Lesser General Public License version 3</translation>
+    </message>
+    <message>
+        <source>Unicode licence (ICU)</source>
+        <translation>licence Unicode (ICU)</translation>
+    </message>
+    <message>
+        <source>PostgreSQL licence</source>
+        <translation>licence PostgreSQL</translation>
+    </message>
+    <message>
+        <source>Apache License 2.0</source>
+        <translation>Apache License 2.0</translation>
+    </message>
+    <message>
+        <source>public domain</source>
+        <translation>domaine public</translation>
+    </message>
+    <message>
+        <source>GCC runtime libraries</source>
+        <translation>bibliothèques d’exécution de GCC</translation>
+    </message>
+    <message>
+        <source>GNU General Public License version 3 with the GCC Runtime Library Exception</source>
+        <translation>GNU General Public License version 3 avec la GCC Runtime Library Exception</translation>
+    </message>
+    <message>
+        <source>About Velmora - Hytek</source>
+        <translation>À propos de Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>All rights reserved.</source>
+        <translation>Tous droits réservés.</translation>
+    </message>
+    <message>
+        <source>This program uses these libraries, each under its own licence:</source>
+        <translation>Ce programme utilise ces bibliothèques, chacune sous sa propre licence :</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s libraries are linked dynamically: you may replace them with your own build of the same Qt version.</source>
+        <translation>Les bibliothèques de Qt sont liées dynamiquement : vous pouvez les remplacer par votre propre compilation de la même version de Qt.</translation>
+    </message>
+    <message>
+        <source>The full licence texts, and where the sources of these libraries are: %1</source>
+        <translation>Les textes complets des licences, et où trouver les sources de ces bibliothèques : %1</translation>
+    </message>
+    <message>
+        <source>A&amp;bout Velmora - Hytek</source>
+        <translation>À pro&amp;pos de Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>Start with &amp;Windows</source>
+        <translation>Démarrer avec &amp;Windows</translation>
+    </message>
+    <message>
+        <source>Start with Windows could not be changed: %1</source>
+        <translation>Démarrer avec Windows n’a pas pu être modifié : %1</translation>
+    </message>
 </context>
 </TS>

@@ -751,5 +751,65 @@ en de Velmora-wedstrijddatabase, die ze zelf op het lokale netwerk vindt.</trans
         <source>&amp;Activity</source>
         <translation>A&amp;ctiviteit</translation>
     </message>
+    <message>
+        <source>GNU Lesser General Public License version 3</source>
+        <translation>GNU Lesser General Public License versie 3</translation>
+    </message>
+    <message>
+        <source>Unicode licence (ICU)</source>
+        <translation>Unicode-licentie (ICU)</translation>
+    </message>
+    <message>
+        <source>PostgreSQL licence</source>
+        <translation>PostgreSQL-licentie</translation>
+    </message>
+    <message>
+        <source>Apache License 2.0</source>
+        <translation>Apache License 2.0</translation>
+    </message>
+    <message>
+        <source>public domain</source>
+        <translation>publiek domein</translation>
+    </message>
+    <message>
+        <source>GCC runtime libraries</source>
+        <translation>GCC-runtimebibliotheken</translation>
+    </message>
+    <message>
+        <source>GNU General Public License version 3 with the GCC Runtime Library Exception</source>
+        <translation>GNU General Public License versie 3 met de GCC Runtime Library Exception</translation>
+    </message>
+    <message>
+        <source>About Velmora - Hytek</source>
+        <translation>Over Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>All rights reserved.</source>
+        <translation>Alle rechten voorbehouden.</translation>
+    </message>
+    <message>
+        <source>This program uses these libraries, each under its own licence:</source>
+        <translation>Dit programma gebruikt deze bibliotheken, elk onder een eigen licentie:</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s libraries are linked dynamically: you may replace them with your own build of the same Qt version.</source>
+        <translation>De bibliotheken van Qt zijn dynamisch gekoppeld: u mag ze vervangen door een eigen build van dezelfde Qt-versie.</translation>
+    </message>
+    <message>
+        <source>The full licence texts, and where the sources of these libraries are: %1</source>
+        <translation>De volledige licentieteksten, en waar de broncode van deze bibliotheken te vinden is: %1</translation>
+    </message>
+    <message>
+        <source>A&amp;bout Velmora - Hytek</source>
+        <translation>O&amp;ver Velmora - Hytek</translation>
+    </message>
+    <message>
+        <source>Start with &amp;Windows</source>
+        <translation>Starten met &amp;Windows</translation>
+    </message>
+    <message>
+        <source>Start with Windows could not be changed: %1</source>
+        <translation>Starten met Windows kon niet worden gewijzigd: %1</translation>
+    </message>
 </context>
 </TS>
