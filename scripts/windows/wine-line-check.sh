@@ -47,7 +47,7 @@ plug
 # again is the one socat makes anew.
 port=$("$here/wine-com-port.sh" "$work/bridge-line")
 wine "$winbuild/velmora-hytek.exe" --headless --port "$port" --competition 1 \
-  --journal "C:\\results-journal.sqlite" >"$work/program.log" 2>&1 &
+  >"$work/program.log" 2>&1 &
 pids+=($!)
 wait_for_log "Serial line $port open" 60000 >/dev/null || { echo "FAILED: the line did not open"; tail -20 "$work/program.log"; exit 1; }
 answers && expect "answers on $port" yes yes || expect "answers on $port" yes no
