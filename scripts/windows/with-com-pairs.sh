@@ -14,7 +14,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 count=${1:?number of COM port pairs}
 shift
 [ $# -ge 1 ] || { echo "usage: $0 COUNT COMMAND [ARGS...]" >&2; exit 2; }
-[ "$count" -ge 1 ] && [ "$count" -le 20 ] || { echo "with-com-pairs: 1 to 20 pairs, not $count" >&2; exit 2; }
+if [ "$count" -lt 1 ] || [ "$count" -gt 20 ]; then
+  echo "with-com-pairs: 1 to 20 pairs, not $count" >&2
+  exit 2
+fi
 : "${WINEPREFIX:?run me through scripts/windows/with-wine.sh}"
 . "$here/../check-helpers.sh"
 start_work velmora-com-pairs
