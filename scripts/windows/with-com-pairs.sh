@@ -14,7 +14,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 count=${1:?number of COM port pairs}
 shift
 [ $# -ge 1 ] || { echo "usage: $0 COUNT COMMAND [ARGS...]" >&2; exit 2; }
-if [ "$count" -lt 1 ] || [ "$count" -gt 20 ]; then
+if ! [[ $count =~ ^[0-9]+$ ]] || [ "$count" -lt 1 ] || [ "$count" -gt 20 ]; then
   echo "with-com-pairs: 1 to 20 pairs, not $count" >&2
   exit 2
 fi
