@@ -17,14 +17,15 @@ set(VELMORA_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 #   script    the suite runs none of our compiled code (shell scripts, the
 #             sources), so a sanitizer build has nothing to add to it
 
-# The suites built for Windows: those that need no pseudo-terminal, fork or
-# /proc of their own and no throwaway cluster (the test database's helpers
-# stop and start it by Linux's means). The whole program, its serial line and
-# its database are tried under Wine by scripts/windows-test.sh.
+# The suites built for Windows: those that need no fork or /proc of their own
+# and no throwaway cluster (the test database's helpers stop and start it by
+# Linux's means). A suite's pseudo-terminals are COM port pairs there
+# (SERIAL_PAIRS). The whole program, its serial line and its database are
+# tried under Wine by scripts/windows-test.sh.
 set(VELMORA_WINDOWS_SUITES
     tst_platform tst_autostart tst_packet tst_wiretext tst_packetframer tst_serialportlistmodel
-    tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice tst_idtextlistmodel
-    tst_translatabletext)
+    tst_serialcomthread tst_journallock tst_resultsjournal tst_activityfeed tst_rememberedchoice
+    tst_idtextlistmodel tst_translatabletext)
 
 # A Windows build made here runs its suites under Wine (the emulator given
 # as CMAKE_CROSSCOMPILING_EMULATOR), one at a time in the build's own Wine
@@ -54,10 +55,12 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # velmora_add_test(NAME SOURCES a.cpp ... [LIBS ...] [DATABASE] [DEMO] [TIMEOUT s]
-#                  [LABELS label...])
+#                  [SERIAL_PAIRS n] [LABELS label...])
 #   DATABASE: a cluster with the schema; DEMO: with the demo meeting loaded too.
+#   SERIAL_PAIRS: under Wine, the most pseudo-terminals the suite holds at once,
+#   given as pairs of COM ports joined by socat (scripts/windows/with-com-pairs.sh).
 function(velmora_add_test name)
-    cmake_parse_arguments(T "DATABASE;DEMO" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "DATABASE;DEMO" "TIMEOUT;SERIAL_PAIRS" "SOURCES;LIBS;LABELS" ${ARGN})
     if(WIN32 AND NOT name IN_LIST VELMORA_WINDOWS_SUITES)
         return()
     endif()
@@ -76,8 +79,12 @@ function(velmora_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
+    set(wine_command ${VELMORA_WINE_COMMAND})
+    if(wine_command AND T_SERIAL_PAIRS)
+        list(APPEND wine_command ${VELMORA_SCRIPTS}/windows/with-com-pairs.sh ${T_SERIAL_PAIRS})
+    endif()
     # A cross build runs the suite through its emulator (Wine for Windows).
-    add_test(NAME ${name} COMMAND ${command} ${VELMORA_WINE_COMMAND} ${CMAKE_CROSSCOMPILING_EMULATOR}
+    add_test(NAME ${name} COMMAND ${command} ${wine_command} ${CMAKE_CROSSCOMPILING_EMULATOR}
              $<TARGET_FILE:${name}>)
     set(environment QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                     XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.data ${VELMORA_WINE_ENVIRONMENT})

@@ -11,13 +11,37 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <winternl.h>
+
+#include <vector>
+#else
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 constexpr int kWaitMs = 3000;
+
+#ifdef Q_OS_WIN
+// The far end of each line is socat's, started outside the suite
+// (scripts/windows/with-com-pairs.sh), so the test cannot end it.
+constexpr const char kFarEndOutsideTheTest[] =
+    "socat, the far end, runs outside the suite; the far end closed and back under Wine is "
+    "scripts/windows/wine-line-check.sh's";
+const QString kNoSuchPort = QStringLiteral("COM99");
+
+bool runsUnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+#else
+const QString kNoSuchPort = QStringLiteral("/dev/velmora-no-such-port");
+#endif
 
 // Reads what the program wrote to the line. The port writes from the event
 // loop, so the loop has to run while we wait.
@@ -35,6 +59,83 @@ QByteArray readLine(PseudoTerminal &terminal, int timeoutMs, const QByteArray &u
     return received;
 }
 
+#ifdef Q_OS_WIN
+// What the system calls the object a handle is open on.
+QString objectName(HANDLE handle)
+{
+    std::vector<ULONG_PTR> buffer(512);
+    ULONG length = 0;
+    if (::NtQueryObject(handle, ObjectNameInformation, buffer.data(), ULONG(buffer.size() * sizeof(ULONG_PTR)),
+                        &length)
+        != 0)
+        return {};
+    const auto *name = reinterpret_cast<const UNICODE_STRING *>(buffer.data());
+    return QString::fromWCharArray(name->Buffer, int(name->Length / sizeof(wchar_t)));
+}
+
+// The device behind a COM port nobody holds, named as handles on it are.
+QString deviceOf(const QString &portName)
+{
+    const std::wstring path = (QStringLiteral("\\\\.\\") + portName).toStdWString();
+    const HANDLE port = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
+    if (port == INVALID_HANDLE_VALUE)
+        return {};
+    const QString name = objectName(port);
+    ::CloseHandle(port);
+    return name;
+}
+
+// How many handles of this process are open on a device; -1 when the system
+// does not tell. Only character devices are asked for their name, as asking a
+// pipe that is being read may block.
+int handlesOn(const QString &deviceName)
+{
+    struct HandleEntry
+    {
+        PVOID object;
+        ULONG_PTR processId;
+        ULONG_PTR handle;
+        ULONG grantedAccess;
+        USHORT creatorBackTraceIndex;
+        USHORT objectTypeIndex;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct HandleTable
+    {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        HandleEntry entries[1];
+    };
+    constexpr auto kSystemExtendedHandleInformation = SYSTEM_INFORMATION_CLASS(64);
+    constexpr auto kInfoLengthMismatch = NTSTATUS(0xC0000004);
+
+    if (deviceName.isEmpty())
+        return -1;
+    std::vector<ULONG_PTR> buffer(1 << 14);
+    NTSTATUS status = kInfoLengthMismatch;
+    while (status == kInfoLengthMismatch) {
+        ULONG needed = 0;
+        status = ::NtQuerySystemInformation(kSystemExtendedHandleInformation, buffer.data(),
+                                            ULONG(buffer.size() * sizeof(ULONG_PTR)), &needed);
+        if (status == kInfoLengthMismatch)
+            buffer.resize(std::max<size_t>(buffer.size() * 2, needed / sizeof(ULONG_PTR) + 1024));
+    }
+    if (status != 0)
+        return -1;
+    const auto *table = reinterpret_cast<const HandleTable *>(buffer.data());
+    const ULONG_PTR self = ::GetCurrentProcessId();
+    int count = 0;
+    for (ULONG_PTR i = 0; i < table->count; ++i) {
+        const HandleEntry &entry = table->entries[i];
+        const auto handle = reinterpret_cast<HANDLE>(entry.handle);
+        if (entry.processId == self && ::GetFileType(handle) == FILE_TYPE_CHAR && objectName(handle) == deviceName)
+            ++count;
+    }
+    return count;
+}
+#else
 // How many descriptors of this process are open on a device.
 int descriptorsOpenOn(const QString &devicePath)
 {
@@ -46,6 +147,79 @@ int descriptorsOpenOn(const QString &devicePath)
     }
     return count;
 }
+#endif
+
+// How many times this process holds a port open beyond what it held when
+// this was made (the test's own end, on Linux): descriptors on the device on
+// Linux, handles on the device behind the COM port on Windows.
+class PortUsers final
+{
+public:
+    explicit PortUsers(const QString &portName)
+#ifdef Q_OS_WIN
+        : m_device(deviceOf(portName))
+#else
+        : m_device(portName)
+#endif
+        , m_before(countNow())
+    {
+    }
+
+    bool isValid() const { return m_before >= 0; }
+    int added() const { return countNow() - m_before; }
+
+private:
+    int countNow() const
+    {
+#ifdef Q_OS_WIN
+        return handlesOn(m_device);
+#else
+        return descriptorsOpenOn(m_device);
+#endif
+    }
+
+    const QString m_device;
+    const int m_before;
+};
+
+#ifdef Q_OS_WIN
+using LineSpeed = DWORD;
+constexpr LineSpeed kSpeed9600 = CBR_9600;
+constexpr LineSpeed kSpeed19200 = CBR_19200;
+
+// The line settings of the device behind a COM port, read through a handle of
+// the test's own. Only Wine lets a second user open a port the program holds.
+class TerminalSettingsProbe final
+{
+public:
+    explicit TerminalSettingsProbe(const QString &portName)
+        : m_port(::CreateFileW((QStringLiteral("\\\\.\\") + portName).toStdWString().c_str(),
+                               GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~TerminalSettingsProbe()
+    {
+        if (isValid())
+            ::CloseHandle(m_port);
+    }
+    Q_DISABLE_COPY_MOVE(TerminalSettingsProbe)
+
+    bool isValid() const { return m_port != INVALID_HANDLE_VALUE; }
+    DCB settings() const
+    {
+        DCB current{};
+        current.DCBlength = sizeof current;
+        ::GetCommState(m_port, &current);
+        return current;
+    }
+
+private:
+    HANDLE m_port = INVALID_HANDLE_VALUE;
+};
+#else
+using LineSpeed = speed_t;
+constexpr LineSpeed kSpeed9600 = B9600;
+constexpr LineSpeed kSpeed19200 = B19200;
 
 // The line settings as the terminal driver holds them, read through a
 // descriptor the test opened before the program took the device.
@@ -74,6 +248,7 @@ public:
 private:
     int m_fd = -1;
 };
+#endif
 
 } // namespace
 
@@ -102,23 +277,28 @@ private Q_SLOTS:
 
 void TestSerialComThread::openingReportsTheOutcomeOnce_data()
 {
-    QTest::addColumn<bool>("useTerminal");
-    QTest::addColumn<QString>("otherName");
+    // "{terminal}" in a name stands for the pseudo-terminal's.
+    QTest::addColumn<QString>("portName");
     QTest::addColumn<bool>("expectedOpen");
 
-    QTest::newRow("pseudo-terminal by full path opens") << true << QString() << true;
-    QTest::newRow("device that does not exist fails")
-        << false << QStringLiteral("/dev/velmora-no-such-port") << false;
-    QTest::newRow("short name that does not exist fails") << false << QStringLiteral("ttyVELMORA9") << false;
-    QTest::newRow("empty name fails") << false << QString() << false;
-    QTest::newRow("regular file is no serial port")
-        << false << QStringLiteral("/proc/self/status") << false;
+#ifdef Q_OS_WIN
+    QTest::newRow("COM port by name opens") << QStringLiteral("{terminal}") << true;
+    QTest::newRow("COM port by device path opens") << QStringLiteral("\\\\.\\{terminal}") << true;
+    QTest::newRow("COM port that does not exist fails") << kNoSuchPort << false;
+    QTest::newRow("device that is no serial port fails") << QStringLiteral("NUL") << false;
+    QTest::newRow("regular file is no serial port") << QStringLiteral("C:\\windows\\win.ini") << false;
+#else
+    QTest::newRow("pseudo-terminal by full path opens") << QStringLiteral("{terminal}") << true;
+    QTest::newRow("device that does not exist fails") << kNoSuchPort << false;
+    QTest::newRow("regular file is no serial port") << QStringLiteral("/proc/self/status") << false;
+#endif
+    QTest::newRow("short name that does not exist fails") << QStringLiteral("ttyVELMORA9") << false;
+    QTest::newRow("empty name fails") << QString() << false;
 }
 
 void TestSerialComThread::openingReportsTheOutcomeOnce()
 {
-    QFETCH(bool, useTerminal);
-    QFETCH(QString, otherName);
+    QFETCH(QString, portName);
     QFETCH(bool, expectedOpen);
 
     PseudoTerminal terminal;
@@ -126,7 +306,8 @@ void TestSerialComThread::openingReportsTheOutcomeOnce()
     SerialComThread thread;
     QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
 
-    thread.openPort(useTerminal ? terminal.slavePath() : otherName, SerialComThread::kDefaultBaudRate);
+    thread.openPort(portName.replace(QStringLiteral("{terminal}"), terminal.slavePath()),
+                    SerialComThread::kDefaultBaudRate);
 
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.at(0).at(0).toBool(), expectedOpen);
@@ -136,16 +317,20 @@ void TestSerialComThread::openingReportsTheOutcomeOnce()
 void TestSerialComThread::lineSettingsAreApplied_data()
 {
     QTest::addColumn<qint32>("baudRate");
-    QTest::addColumn<speed_t>("expectedSpeed");
+    QTest::addColumn<LineSpeed>("expectedSpeed");
 
-    QTest::newRow("9600 baud as the timing system uses") << qint32(9600) << speed_t(B9600);
-    QTest::newRow("another rate is passed through") << qint32(19200) << speed_t(B19200);
+    QTest::newRow("9600 baud as the timing system uses") << qint32(9600) << kSpeed9600;
+    QTest::newRow("another rate is passed through") << qint32(19200) << kSpeed19200;
 }
 
 void TestSerialComThread::lineSettingsAreApplied()
 {
+#ifdef Q_OS_WIN
+    if (!runsUnderWine())
+        QSKIP("Windows lets nobody else open a COM port the program holds: its settings cannot be read back");
+#endif
     QFETCH(qint32, baudRate);
-    QFETCH(speed_t, expectedSpeed);
+    QFETCH(LineSpeed, expectedSpeed);
 
     PseudoTerminal terminal;
     QVERIFY(terminal.isValid());
@@ -156,6 +341,17 @@ void TestSerialComThread::lineSettingsAreApplied()
     thread.openPort(terminal.slavePath(), baudRate);
     QVERIFY(thread.isPortOpen());
 
+#ifdef Q_OS_WIN
+    const DCB line = probe.settings();
+    QCOMPARE(line.BaudRate, expectedSpeed);
+    QCOMPARE(line.ByteSize, BYTE(8));
+    QCOMPARE(line.Parity, BYTE(NOPARITY));
+    QCOMPARE(line.StopBits, BYTE(ONESTOPBIT));
+    QCOMPARE(line.fOutxCtsFlow, DWORD(FALSE));
+    QVERIFY(line.fRtsControl != RTS_CONTROL_HANDSHAKE);
+    QCOMPARE(line.fOutX, DWORD(FALSE));
+    QCOMPARE(line.fInX, DWORD(FALSE));
+#else
     const termios line = probe.settings();
     QCOMPARE(cfgetispeed(&line), expectedSpeed);
     QCOMPARE(cfgetospeed(&line), expectedSpeed);
@@ -164,6 +360,7 @@ void TestSerialComThread::lineSettingsAreApplied()
     QCOMPARE(line.c_cflag & CSTOPB, tcflag_t(0));
     QCOMPARE(line.c_cflag & CRTSCTS, tcflag_t(0));
     QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
+#endif
 }
 
 void TestSerialComThread::bytesOnTheLineArriveAsPackets_data()
@@ -235,7 +432,7 @@ void TestSerialComThread::failedOpenDropsWritesUntilAGoodPortIsChosen()
     QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
 
     thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
-    thread.openPort(QStringLiteral("/dev/velmora-no-such-port"), SerialComThread::kDefaultBaudRate);
+    thread.openPort(kNoSuchPort, SerialComThread::kDefaultBaudRate);
     QCOMPARE(opened.count(), 2);
     QCOMPARE(opened.at(1).at(0).toBool(), false);
     QVERIFY(!thread.isPortOpen());
@@ -259,13 +456,14 @@ void TestSerialComThread::choosingAnotherPortClosesTheOldOne()
     SerialComThread thread;
     QSignalSpy packets(&thread, &SerialComThread::new_packet);
 
-    const int heldByTerminal = descriptorsOpenOn(first.slavePath());
+    const PortUsers firstUsers(first.slavePath());
+    QVERIFY(firstUsers.isValid());
     thread.openPort(first.slavePath(), SerialComThread::kDefaultBaudRate);
-    QCOMPARE(descriptorsOpenOn(first.slavePath()), heldByTerminal + 1);
+    QCOMPARE(firstUsers.added(), 1);
 
     thread.openPort(second.slavePath(), SerialComThread::kDefaultBaudRate);
     QVERIFY(thread.isPortOpen());
-    QCOMPARE(descriptorsOpenOn(first.slavePath()), heldByTerminal);
+    QCOMPARE(firstUsers.added(), 0);
 
     // The old line is deaf and mute, the new one works.
     QVERIFY(first.write(QByteArray("\x01WHM\x02\x04")));
@@ -288,13 +486,14 @@ void TestSerialComThread::choosingTheOpenPortAgainReopensIt()
     SerialComThread thread;
     QSignalSpy opened(&thread, &SerialComThread::serial_port_opened);
     QSignalSpy packets(&thread, &SerialComThread::new_packet);
-    const int heldByTerminal = descriptorsOpenOn(terminal.slavePath());
+    const PortUsers users(terminal.slavePath());
+    QVERIFY(users.isValid());
 
     thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
     thread.openPort(terminal.slavePath(), SerialComThread::kDefaultBaudRate);
     QCOMPARE(opened.count(), 2);
     QCOMPARE(opened.at(1).at(0).toBool(), true);
-    QCOMPARE(descriptorsOpenOn(terminal.slavePath()), heldByTerminal + 1);
+    QCOMPARE(users.added(), 1);
 
     QVERIFY(terminal.write(QByteArray("\x01WHM\x02\x04")));
     QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, kWaitMs);
@@ -330,6 +529,10 @@ void TestSerialComThread::partialPacketDoesNotCarryOverToTheNewPort()
 
 void TestSerialComThread::portInUseCannotBeOpened()
 {
+#ifdef Q_OS_WIN
+    if (runsUnderWine())
+        QSKIP("Wine keeps no share mode for devices: a COM port that one user holds opens again");
+#endif
     PseudoTerminal terminal;
     QVERIFY(terminal.isValid());
     SerialComThread holder;
@@ -346,6 +549,9 @@ void TestSerialComThread::portInUseCannotBeOpened()
 
 void TestSerialComThread::lineThatHangsUpIsClosedAndReported()
 {
+#ifdef Q_OS_WIN
+    QSKIP(kFarEndOutsideTheTest);
+#else
     // Closing the far end hangs the line up, as pulling a USB adapter does.
     auto *farEnd = new PseudoTerminal;
     QVERIFY(farEnd->isValid());
@@ -381,8 +587,10 @@ void TestSerialComThread::lineThatHangsUpIsClosedAndReported()
     const QByteArray reply("\x01WHR\x02" "again\x04");
     thread.writePacket(reply);
     QCOMPARE(readLine(replacement, kWaitMs, reply), reply);
+#endif
 }
 
+#ifndef Q_OS_WIN
 namespace {
 
 // A serial line made by socat: two pseudo-terminals joined, reached through
@@ -467,9 +675,13 @@ private:
 };
 
 } // namespace
+#endif
 
 void TestSerialComThread::replugLineIsReopenedByItself()
 {
+#ifdef Q_OS_WIN
+    QSKIP(kFarEndOutsideTheTest);
+#else
     if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
         QSKIP("socat is not installed (scripts/install-deps.sh)");
     QTemporaryDir dir;
@@ -521,6 +733,7 @@ void TestSerialComThread::replugLineIsReopenedByItself()
     const QByteArray reply("\x01WHR\x02" "back\x04");
     thread.writePacket(reply);
     QCOMPARE(timing.readUntil(reply, kWaitMs), reply);
+#endif
 }
 
 void TestSerialComThread::destroyingStopsTheThread_data()
@@ -543,7 +756,8 @@ void TestSerialComThread::destroyingStopsTheThread()
 
     PseudoTerminal terminal;
     QVERIFY(terminal.isValid());
-    const int heldByTerminal = descriptorsOpenOn(terminal.slavePath());
+    const PortUsers users(terminal.slavePath());
+    QVERIFY(users.isValid());
 
     auto *thread = new SerialComThread;
     QSignalSpy finished(thread, &QThread::finished);
@@ -561,7 +775,7 @@ void TestSerialComThread::destroyingStopsTheThread()
     delete thread;
     QVERIFY2(clock.elapsed() < kWaitMs, "destroying the thread object took too long");
     QCOMPARE(finished.count(), start ? 1 : 0);
-    QCOMPARE(descriptorsOpenOn(terminal.slavePath()), heldByTerminal);
+    QCOMPARE(users.added(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSerialComThread)

@@ -36,6 +36,11 @@ PseudoTerminal::PseudoTerminal()
     }
 }
 
+bool PseudoTerminal::isValid() const
+{
+    return m_master >= 0;
+}
+
 PseudoTerminal::~PseudoTerminal()
 {
     if (m_slaveKeepAlive >= 0)
