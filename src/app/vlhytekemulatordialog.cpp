@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyle>
@@ -48,6 +49,7 @@ VLHytekEmulatorDialog::VLHytekEmulatorDialog(QWidget *parent, const QStringList 
 
     ui->setupUi(this);
     ui->lblVersion->setText(buildText());
+    keepButtonsStill();
     attachActivity();
 
     connectPortReports();
@@ -85,6 +87,19 @@ VLHytekEmulatorDialog::~VLHytekEmulatorDialog()
 }
 
 // --- Start-up steps --------------------------------------------------------
+
+// A dialog's focused button becomes its default, which Windows' style lets
+// pulse for as long as the window is active: a repaint every few
+// milliseconds on a PC left alone at the finish line all day. None of these
+// buttons is for Enter anyway (Close would end the bridge).
+void VLHytekEmulatorDialog::keepButtonsStill()
+{
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
 
 void VLHytekEmulatorDialog::createTrayActions()
 {

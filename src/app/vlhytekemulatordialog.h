@@ -134,6 +134,7 @@ private Q_SLOTS:
 
 private:
     void createTrayActions();
+    void keepButtonsStill();
     void createTrayEntry();
     void setStartWithSystem(bool start);
     void createBridge();

@@ -188,6 +188,8 @@ private Q_SLOTS:
     void trayAboutShowsTheAboutBoxThenQtsBox();
 
     // Class shape
+    void enterOnAFocusedButtonDoesNothing_data();
+    void enterOnAFocusedButtonDoesNothing();
     void slotTableIsExactlyTheFifteenSlots();
     void selectionIsZeroWithoutAnyChoice();
 
@@ -698,6 +700,35 @@ void TestVLHytekEmulatorDialog::trayAboutShowsTheAboutBoxThenQtsBox()
 }
 
 // --- Class shape -------------------------------------------------------------
+
+void TestVLHytekEmulatorDialog::enterOnAFocusedButtonDoesNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Minimize") << "btnMinimize";
+    QTest::newRow("Close") << "btnClose";
+    QTest::newRow("Lynx folder") << "btnLynxFolder";
+    QTest::newRow("About Qt") << "btnAboutQt";
+}
+
+// No button is the dialog's default, even with the focus: a stray Enter at
+// the finish line must not close or minimise the bridge, and a default
+// button is one Windows' style keeps pulsing, repainting all day.
+void TestVLHytekEmulatorDialog::enterOnAFocusedButtonDoesNothing()
+{
+    QFETCH(QString, button);
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *pushButton = widget<QPushButton>(*dialog, button.toLatin1().constData());
+    QSignalSpy clicked(pushButton, &QPushButton::clicked);
+    pushButton->setFocus();
+    QTRY_VERIFY(pushButton->hasFocus());
+    QVERIFY(!pushButton->isDefault());
+    QTest::keyClick(pushButton, Qt::Key_Return);
+    QTest::keyClick(pushButton, Qt::Key_Enter);
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(dialog->isVisible());
+}
 
 void TestVLHytekEmulatorDialog::slotTableIsExactlyTheFifteenSlots()
 {
