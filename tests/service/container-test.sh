@@ -137,6 +137,18 @@ wait_for_schedule() {
   fail "no schedule from the bridge within 60 s"
 }
 
+# A pseudo-terminal stays claimed (TIOCEXCL) by a bridge that was killed
+# while socat holds its other end, and no other user may open it again; a
+# real serial adapter is released at its last close. The stand-in is
+# released the same way once the bridge has stopped, however (TIOCNXCL,
+# 0x540D, as root).
+inside mkdir -p "/etc/systemd/system/$unit.d"
+inside sh -c "cat >/etc/systemd/system/$unit.d/line-released.conf" <<EOF
+[Service]
+ExecStopPost=+/usr/bin/perl -e 'open(my \$line, "+<", "/dev/$instance") or die "open: \$!"; ioctl(\$line, 0x540D, 0) or die "ioctl: \$!"; print "line released\\n"'
+EOF
+inside systemctl daemon-reload
+
 say "start $unit (Type=notify: systemctl start returns once it is ready)"
 inside systemctl start "$unit"
 [ "$(show ActiveState)/$(show SubState)" = active/running ] \
@@ -170,7 +182,7 @@ stopped_pid=$(show MainPID)
 watchdog_usec=$(show WatchdogUSec)
 echo "MainPID $stopped_pid, NRestarts $restarts_before, WatchdogUSec $watchdog_usec"
 stopped_at=$(date +%s%N)
-inside kill -STOP "$stopped_pid"
+inside sh -c "kill -STOP $stopped_pid"
 restarted=
 deadline=$(( $(date +%s) + 120 ))
 while [ "$(date +%s)" -lt "$deadline" ]; do
@@ -184,8 +196,9 @@ while [ "$(date +%s)" -lt "$deadline" ]; do
 done
 [ -n "$restarted" ] || { inside journalctl -u "$unit" --no-pager | tail -30 >&2; fail "no restart by the watchdog within 120 s of SIGSTOP"; }
 echo "restarted and ready ${restarted} ms after SIGSTOP: MainPID $(show MainPID), NRestarts $(show NRestarts)"
-inside journalctl -u "$unit" --no-pager | grep -E "Watchdog timeout|fatal signal|Scheduled restart" | sed 's/^/    /'
-inside journalctl -u "$unit" --no-pager | grep -q "Watchdog timeout" || fail "the restart was not the watchdog's"
+unit_journal=$(inside journalctl -u "$unit" --no-pager)
+printf '%s\n' "$unit_journal" | grep -E "Watchdog timeout|fatal signal|Scheduled restart" | sed 's/^/    /'
+printf '%s\n' "$unit_journal" | grep -q "Watchdog timeout" || fail "the restart was not the watchdog's"
 wait_for_status "^Line $instance open $dot database unreachable since [0-9]{2}:[0-9]{2} $dot 1 heat waiting\$"
 
 say "the database comes back: the heat is stored, once"
