@@ -11,6 +11,9 @@ packages=(
   libpq-dev
   libgl-dev
   libicu-dev
+  # sd_notify: the service tells systemd it is ready, how it is, and that its
+  # main loop runs (the watchdog).
+  libsystemd-dev
   postgresql postgresql-client postgresql-common
   iproute2 util-linux socat procps
   fonts-dejavu-core

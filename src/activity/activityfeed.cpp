@@ -12,6 +12,21 @@ void ActivityFeed::changeStatus(const BridgeStatus &next)
         return;
     m_status = next;
     Q_EMIT statusChanged(m_status.text());
+    publishServiceStatus();
+}
+
+ServiceStatus ActivityFeed::serviceStatus() const
+{
+    return {m_status, m_serverName, m_unreachableSince, m_lastStoredHeat, m_lastStoredAt};
+}
+
+void ActivityFeed::publishServiceStatus()
+{
+    const QString text = serviceStatus().text();
+    if (text == m_serviceStatusText)
+        return;
+    m_serviceStatusText = text;
+    Q_EMIT serviceStatusChanged(text);
 }
 
 void ActivityFeed::note(const TranslatableText &text, ActivitySeverity severity)
@@ -49,6 +64,8 @@ void ActivityFeed::onServerChosen(const QString &serverName)
     BridgeStatus next = m_status;
     next.setDatabase(BridgeStatus::Database::Connecting);
     changeStatus(next);
+    // Another server while still connecting: the same status, another name.
+    publishServiceStatus();
 }
 
 TranslatableText ActivityFeed::waitingSuffix() const
@@ -66,6 +83,8 @@ void ActivityFeed::onDatabaseReachable(bool reachable)
     const Database state = reachable ? Database::Connected : Database::Unreachable;
     if (state == m_status.database())
         return;
+    if (!reachable)
+        m_unreachableSince = QTime::currentTime();
     BridgeStatus next = m_status;
     next.setDatabase(state);
     changeStatus(next);
@@ -134,6 +153,13 @@ void ActivityFeed::onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, q
 {
     note(trLater("ActivityFeed", "Results %1 stored after waiting")
              .arg(heatText(eventNumber, roundNumber, heatNumber)));
+}
+
+void ActivityFeed::onHeatStored(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
+{
+    m_lastStoredHeat = heatText(eventNumber, roundNumber, heatNumber);
+    m_lastStoredAt = QTime::currentTime();
+    publishServiceStatus();
 }
 
 void ActivityFeed::onResultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,

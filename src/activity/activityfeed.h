@@ -4,9 +4,11 @@
 #include "activityseverity.h"
 #include "bridgestatus.h"
 #include "translatabletext.h"
+#include "servicestatus.h"
 
 #include <QObject>
 #include <QString>
+#include <QTime>
 
 // Turns what the bridge reports (commands handled, the serial line, the
 // database, heats waiting in the journal) into the operator's activity list
@@ -22,6 +24,9 @@ public:
 
     ActivityLog *log() { return &m_log; }
     const BridgeStatus &status() const { return m_status; }
+    // The same state for the service manager, with the server, since when
+    // the database is unreachable and the heat stored last.
+    ServiceStatus serviceStatus() const;
 
 public Q_SLOTS:
     void onCommandOutcome(const TranslatableText &text, ActivitySeverity severity);
@@ -36,6 +41,8 @@ public Q_SLOTS:
     void onWaitingHeatsChanged(int count);
     // Results that had to wait are stored now.
     void onHeatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
+    // Results of a heat went into the database (on arrival or later).
+    void onHeatStored(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
     // A result line's bib matches nobody of its heat.
     void onResultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
                                const QString &bibText);
@@ -49,16 +56,23 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void statusChanged(const QString &text);
+    // serviceStatus().text() is another now.
+    void serviceStatusChanged(const QString &text);
     // For a tray message: results that cannot be stored now, and later that
     // the waiting ones were stored.
     void notification(const TranslatableText &text, ActivitySeverity severity);
 
 private:
     void changeStatus(const BridgeStatus &next);
+    void publishServiceStatus();
     TranslatableText waitingSuffix() const;
 
     ActivityLog m_log;
     BridgeStatus m_status;
     QString m_serverName;
     QString m_refusal; // the last reason said, until a connection opens
+    QTime m_unreachableSince;
+    QString m_lastStoredHeat;
+    QTime m_lastStoredAt;
+    QString m_serviceStatusText; // as last published
 };

@@ -1,4 +1,5 @@
 #include "bridge/bridge.h"
+#include "bridge/servicenotifier.h"
 #include "bridge/unattendedchoice.h"
 #include "journal/journallock.h"
 #include "journal/resultsjournal.h"
@@ -181,6 +182,9 @@ int runHeadless(int argc, char **argv, const CommandLineRequest &request)
         refuse(logFile.get(), reason + QStringLiteral("; the service ends"), lcBridge());
         QCoreApplication::exit(kChoiceNotInDatabaseExitCode);
     });
+    // Under systemd: ready once the line is tried and the choices made, the
+    // state kept current, the watchdog fed from this loop.
+    const ServiceNotifier serviceNotifier(bridge.activityFeed(), &choice);
     choice.start(Bridge::portCandidates(request.serialPorts), request.servers);
     return application.exec();
 }

@@ -79,6 +79,7 @@ void Bridge::startWorkers()
     connect(m_engineWorker->engine(), &HytekEngine::waitingHeatsChanged, &m_activity,
             &ActivityFeed::onWaitingHeatsChanged);
     connect(m_engineWorker->engine(), &HytekEngine::heatStoredLater, &m_activity, &ActivityFeed::onHeatStoredLater);
+    connect(m_engineWorker->engine(), &HytekEngine::heatStored, &m_activity, &ActivityFeed::onHeatStored);
     connect(m_engineWorker->engine(), &HytekEngine::resultLineUnmatched, &m_activity,
             &ActivityFeed::onResultLineUnmatched);
     connect(m_engineWorker->engine(), &HytekEngine::waitingElsewhereChanged, &m_activity,

@@ -2,6 +2,7 @@
 
 #include "bridge.h"
 #include "discovery/discoveryprotocol.h"
+#include "discovery/serverdiscovery.h"
 #include "logging.h"
 
 UnattendedChoice::UnattendedChoice(Bridge *bridge, std::optional<int> competitionId,
@@ -25,6 +26,22 @@ UnattendedChoice::UnattendedChoice(Bridge *bridge, std::optional<int> competitio
     m_listRetry.setSingleShot(true);
     m_listRetry.setInterval(kListRetryIntervalMs);
     connect(&m_listRetry, &QTimer::timeout, m_bridge, &Bridge::loadCompetitions);
+    connect(m_bridge->serverDiscovery(), &ServerDiscovery::listeningEnded, this, &UnattendedChoice::onDiscoveryEnded);
+}
+
+void UnattendedChoice::markChoicesMade()
+{
+    if (m_choicesMade)
+        return;
+    m_choicesMade = true;
+    Q_EMIT choicesMade();
+}
+
+// No server answered: nothing more to choose until one does.
+void UnattendedChoice::onDiscoveryEnded()
+{
+    if (!m_bridge->isServerChosen())
+        markChoicesMade();
 }
 
 void UnattendedChoice::start(const QStringList &ports, const QList<NamedServer> &namedServers)
@@ -89,6 +106,7 @@ void UnattendedChoice::onCompetitionsLoaded(const QMap<int, QString> &competitio
         if (m_competitionId)
             use(*m_competitionId, m_sessionId.value_or(0));
         askForTheListsAgain();
+        markChoicesMade();
         return;
     }
     m_waitingForLists = false;
@@ -132,14 +150,21 @@ void UnattendedChoice::chooseListedCompetition(const QMap<int, QString> &competi
     // The session given is checked against the competition's own list.
     if (m_sessionId && competitionId > 0)
         m_bridge->loadSessions(competitionId, tr("<alle>"));
+    else
+        markChoicesMade();
 }
 
 void UnattendedChoice::onSessionsLoaded(int competitionId, const QMap<int, QString> &sessions)
 {
-    if (!m_sessionId || competitionId != m_bridge->competitionId() || sessions.contains(*m_sessionId))
+    if (!m_sessionId || competitionId != m_bridge->competitionId())
         return;
+    if (sessions.contains(*m_sessionId)) {
+        markChoicesMade();
+        return;
+    }
     if (!databaseAnswered()) {
         askForTheListsAgain();
+        markChoicesMade();
         return;
     }
     Q_EMIT refused(tr("session %1 (--session) is not a session of competition %2")

@@ -43,7 +43,16 @@ public:
     // servers (--server) it uses the first of them and looks for no other.
     void start(const QStringList &ports, const QList<NamedServer> &namedServers = {});
 
+    // True once choicesMade() was emitted.
+    bool areChoicesMade() const { return m_choicesMade; }
+
 Q_SIGNALS:
+    // Once: the start-up choices are made as far as they can be now. The
+    // competition (and the session given) is in use, checked against the
+    // database's lists; or the database cannot be reached and the
+    // competition given is served meanwhile; or no server answered the
+    // first discovery and the service keeps asking. A service is ready then.
+    void choicesMade();
     // The choice cannot be served: the reason names the id and what to do.
     // The bridge goes on as before; ending the program is the caller's part.
     void refused(const QString &reason);
@@ -58,6 +67,8 @@ private:
     void askForTheListsAgain();
     void rediscoverWhileNoServer();
     QString databaseKey() const;
+    void markChoicesMade();
+    void onDiscoveryEnded();
 
     Bridge *const m_bridge;
     const std::optional<int> m_competitionId;
@@ -65,6 +76,7 @@ private:
     QTimer m_rediscovery;
     QTimer m_listRetry;
     bool m_waitingForLists = false;
+    bool m_choicesMade = false;
     QSettings m_settings;
     RememberedChoice m_rememberedChoice{&m_settings};
 };

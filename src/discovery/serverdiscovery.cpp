@@ -18,6 +18,7 @@ ServerDiscovery::ServerDiscovery(int discoveryExponent, PulseRelay *relay, QObje
     // Precise: a coarse timer may end the window or stop the relay up to 5 % early.
     m_windowTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_windowTimer, &QTimer::timeout, this, &ServerDiscovery::onFreeSocket);
+    connect(&m_windowTimer, &QTimer::timeout, this, &ServerDiscovery::listeningEnded);
 }
 
 ServerDiscovery::~ServerDiscovery()

@@ -49,6 +49,9 @@ Q_SIGNALS:
     // address: the sender's IPv4 address. Answers from senders without an
     // IPv4 form are dropped.
     void serverAnswered(quint32 address, const QString &descriptor);
+    // The listening window of the latest start has ended: the answers of
+    // that start are all in.
+    void listeningEnded();
 
 private:
     Q_DISABLE_COPY_MOVE(ServerDiscovery)

@@ -134,6 +134,9 @@ Q_SIGNALS:
     // The results of a heat that had to wait are now all stored (numbers as
     // the timing system names the heat).
     void heatStoredLater(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
+    // Results of a heat went into the database, on arrival or later (at
+    // least one line of it stored).
+    void heatStored(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
     // A result line's bib matches no participation of its heat: kept in the
     // journal, never stored or replayed.
     void resultLineUnmatched(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber,
@@ -175,6 +178,7 @@ private:
     bool belongsToCurrentDatabase(JournalEntry &entry);
     void saveEntry(const JournalEntry &entry);
     void reportArrival(const JournalEntry &entry, EntryProgress progress, const TranslatableText &heatName);
+    void reportStored(const JournalEntry &entry);
     void reportDecidedLines(const JournalEntry &entry, const QList<ResultLineState> &before);
     void afterStoring(bool reachedDatabase);
     void publishWaitingCount();

@@ -92,6 +92,12 @@ bool HytekEngine::storeResults(const QString &data, bool fromFinishLynx, const Q
     return progress == EntryProgress::Finished || progress == EntryProgress::Absorbed;
 }
 
+void HytekEngine::reportStored(const JournalEntry &entry)
+{
+    if (anyLine(entry.lines, ResultLineState::Stored))
+        Q_EMIT heatStored(entry.eventNumber, entry.roundNumber, entry.heatNumber);
+}
+
 void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progress, const TranslatableText &heatName)
 {
     const auto count = [&entry](ResultLineState state) {
@@ -111,6 +117,7 @@ void HytekEngine::reportArrival(const JournalEntry &entry, EntryProgress progres
         break;
     case EntryProgress::Finished:
     case EntryProgress::Refused:
+        reportStored(entry);
         if (anyLine(entry.lines, ResultLineState::Refused))
             Q_EMIT commandOutcome(trLater("HytekEngine", "Results %1: %2 stored, %3 refused")
                                       .arg(heatName, count(ResultLineState::Stored), count(ResultLineState::Refused)),
@@ -424,6 +431,7 @@ void HytekEngine::replayJournal()
                                         << entry.roundNumber << " of event " << entry.eventNumber
                                         << " that had to wait are stored now";
             Q_EMIT heatStoredLater(entry.eventNumber, entry.roundNumber, entry.heatNumber);
+            reportStored(entry);
         }
     }
     m_replaying = false;

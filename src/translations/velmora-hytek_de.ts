@@ -624,6 +624,13 @@ selbst findet.</translation>
     </message>
 </context>
 <context>
+    <name>ServiceStatus</name>
+    <message>
+        <source>last: Results %1 stored %2</source>
+        <translation>zuletzt: Ergebnisse %1 gespeichert %2</translation>
+    </message>
+</context>
+<context>
     <name>UnattendedChoice</name>
     <message>
         <source>competition %1 (--competition) is not in the database&apos;s list of competitions</source>

@@ -623,6 +623,13 @@ and the Velmora competition database, which it finds on the local network.</tran
     </message>
 </context>
 <context>
+    <name>ServiceStatus</name>
+    <message>
+        <source>last: Results %1 stored %2</source>
+        <translation>last: Results %1 stored %2</translation>
+    </message>
+</context>
+<context>
     <name>UnattendedChoice</name>
     <message>
         <source>competition %1 (--competition) is not in the database&apos;s list of competitions</source>

@@ -623,6 +623,13 @@ en de Velmora-wedstrijddatabase, die ze zelf op het lokale netwerk vindt.</trans
     </message>
 </context>
 <context>
+    <name>ServiceStatus</name>
+    <message>
+        <source>last: Results %1 stored %2</source>
+        <translation>laatste: uitslag %1 opgeslagen %2</translation>
+    </message>
+</context>
+<context>
     <name>UnattendedChoice</name>
     <message>
         <source>competition %1 (--competition) is not in the database&apos;s list of competitions</source>

@@ -4,7 +4,10 @@
 # built package is installed and velmora-hytek@ttyVH0 serves a heat from the
 # demo meeting on a socat pseudo-terminal pair (group dialout), while its
 # PostgreSQL server is stopped and started again and the service restarted
-# in between. Checked: the heat stored once, journal and log under /var/lib
+# in between, and once more by its watchdog after its main loop was stopped
+# (SIGSTOP). Checked: the status the service tells systemd (line, database,
+# heats waiting, the heat stored last; the database unreachable), the
+# watchdog's restart, the heat stored once, journal and log under /var/lib
 # and /var/log, their modes, the password read from the systemd credential,
 # a forbidden device refused while the serial line is allowed, a stop within
 # TimeoutStopSec with Result=success, and the sandbox's exposure score.
@@ -107,6 +110,23 @@ inside test -e /run/timing-line || fail "socat made no line"
 [ "$(inside stat -Lc %G "/dev/$instance")" = dialout ] || fail "the bridge's end is not the group dialout's"
 
 ask() { inside timing-sim --device /run/timing-line --timeout "${2:-3000}" $1; }
+show() { inside systemctl show -p "$1" --value "$unit"; }
+# Waits until the unit's StatusText matches the extended regular expression,
+# and prints what systemctl shows then.
+wait_for_status() {
+  local pattern=$1 seconds=${2:-60} status=
+  local deadline=$(( $(date +%s) + seconds ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    status=$(show StatusText)
+    if printf '%s\n' "$status" | grep -Eq -- "$pattern"; then
+      inside systemctl show -p StatusText,NRestarts "$unit" | sed 's/^/    /'
+      return 0
+    fi
+    sleep 0.5
+  done
+  inside journalctl -u "$unit" --no-pager | tail -30 >&2
+  fail "StatusText \"$status\" after ${seconds} s, expected /$pattern/"
+}
 results() { psql -d velmora -tA -c "SELECT count(*) FROM photofinishresults"; }
 wait_for_schedule() {
   for _ in $(seq 60); do
@@ -117,10 +137,30 @@ wait_for_schedule() {
   fail "no schedule from the bridge within 60 s"
 }
 
-say "start $unit"
+# A pseudo-terminal stays claimed (TIOCEXCL) by a bridge that was killed
+# while socat holds its other end, and no other user may open it again; a
+# real serial adapter is released at its last close. The stand-in is
+# released the same way once the bridge has stopped, however (TIOCNXCL,
+# 0x540D, as root).
+inside mkdir -p "/etc/systemd/system/$unit.d"
+inside sh -c "cat >/etc/systemd/system/$unit.d/line-released.conf" <<EOF
+[Service]
+ExecStopPost=+/usr/bin/perl -e 'open(my \$line, "+<", "/dev/$instance") or die "open: \$!"; ioctl(\$line, 0x540D, 0) or die "ioctl: \$!"; print "line released\\n"'
+EOF
+inside systemctl daemon-reload
+
+say "start $unit (Type=notify: systemctl start returns once it is ready)"
 inside systemctl start "$unit"
+[ "$(show ActiveState)/$(show SubState)" = active/running ] \
+  || fail "after systemctl start: $(show ActiveState)/$(show SubState)"
 wait_for_schedule
 before=$(results)
+
+say "the status systemd shows: line, database, heats waiting"
+# The separator of the status line, a middle dot in UTF-8.
+dot=$(printf '\xc2\xb7')
+wait_for_status "^Line $instance open $dot database 127\.0\.0\.1:5432 connected $dot 0 heats waiting\$"
+inside systemctl status --no-pager --lines=0 "$unit" | sed 's/^/    /'
 
 say "the database stops; the heat comes in and is kept in the journal"
 inside systemctl stop postgresql@15-main
@@ -128,9 +168,38 @@ heat='1,1,1,0,+0.6M/S,,\r1,14,4,Bakker,Lucas,Atletiekclub Noorderkwartier,10.42\
 reply=$(inside timing-sim --device /run/timing-line --timeout 15000 RFL "$heat" || true)
 echo "$reply" | grep -q '^<< ROK' || fail "RFL while the database is down answered: $reply"
 
+say "the status names the database unreachable and the heat waiting"
+wait_for_status "^Line $instance open $dot database unreachable since [0-9]{2}:[0-9]{2} $dot 1 heat waiting\$"
+
 say "systemctl restart while the heat waits"
 inside systemctl restart "$unit"
 inside test -s /var/lib/velmora-hytek/$instance/results-journal.sqlite || fail "no journal under /var/lib/velmora-hytek/$instance"
+
+say "the main loop stopped (SIGSTOP): the watchdog restarts the service"
+wait_for_status "$dot 1 heat waiting\$"
+restarts_before=$(show NRestarts)
+stopped_pid=$(show MainPID)
+watchdog_usec=$(show WatchdogUSec)
+echo "MainPID $stopped_pid, NRestarts $restarts_before, WatchdogUSec $watchdog_usec"
+stopped_at=$(date +%s%N)
+inside sh -c "kill -STOP $stopped_pid"
+restarted=
+deadline=$(( $(date +%s) + 120 ))
+while [ "$(date +%s)" -lt "$deadline" ]; do
+  pid=$(show MainPID)
+  if [ "$(show NRestarts)" -gt "$restarts_before" ] && [ "$pid" != 0 ] && [ "$pid" != "$stopped_pid" ] \
+     && [ "$(show ActiveState)/$(show SubState)" = active/running ]; then
+    restarted=$(( ($(date +%s%N) - stopped_at) / 1000000 ))
+    break
+  fi
+  sleep 0.5
+done
+[ -n "$restarted" ] || { inside journalctl -u "$unit" --no-pager | tail -30 >&2; fail "no restart by the watchdog within 120 s of SIGSTOP"; }
+echo "restarted and ready ${restarted} ms after SIGSTOP: MainPID $(show MainPID), NRestarts $(show NRestarts)"
+unit_journal=$(inside journalctl -u "$unit" --no-pager)
+printf '%s\n' "$unit_journal" | grep -E "Watchdog timeout|fatal signal|Scheduled restart" | sed 's/^/    /'
+printf '%s\n' "$unit_journal" | grep -q "Watchdog timeout" || fail "the restart was not the watchdog's"
+wait_for_status "^Line $instance open $dot database unreachable since [0-9]{2}:[0-9]{2} $dot 1 heat waiting\$"
 
 say "the database comes back: the heat is stored, once"
 inside systemctl start postgresql@15-main
@@ -148,6 +217,14 @@ for _ in $(seq 30); do
 done
 inside grep -q "stored after waiting" "/var/log/velmora-hytek/$instance/velmora-hytek.log" || fail "the log does not say the heat was stored after waiting"
 [ "$(results)" = $((before + 4)) ] || fail "the heat was stored more than once"
+# The heat's rows read back: one per runner, its time as sent.
+heat_rows=$(psql -d velmora -tA -F ' ' -c "SELECT participation, time, stored FROM photofinishresults
+  WHERE time IN (10.42, 10.47, 10.6, 10.81) ORDER BY time")
+printf '%s\n' "$heat_rows" | sed 's/^/    /'
+[ "$(printf '%s\n' "$heat_rows" | awk '{print $2}' | paste -sd' ')" = "10.42 10.47 10.6 10.81" ] \
+  || fail "the heat's rows are not its four times once each"
+[ "$(printf '%s\n' "$heat_rows" | awk '{print $1}' | sort -u | wc -l)" = 4 ] || fail "a runner has two rows"
+wait_for_status "^Line $instance open $dot database 127\.0\.0\.1:5432 connected $dot 0 heats waiting $dot last: Results 1/1/1 stored [0-9]{2}:[0-9]{2}:[0-9]{2}\$"
 
 say "journal and log in the service's folders, 0600 in 0700"
 inside sh -c "ls -lR /var/lib/private/velmora-hytek /var/log/private/velmora-hytek" >"$work/files.txt"
