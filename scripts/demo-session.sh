@@ -13,7 +13,10 @@
 # Exits non-zero when a step failed; leaves nothing running.
 # Another build of the program (the Windows one under Wine, from
 # scripts/windows-test.sh) comes in through the environment:
-#   VELMORA_DEMO_PROGRAM      the command that starts the program, words split
+#   VELMORA_DEMO_PROGRAM      the command that starts the program, words split;
+#                             with VELMORA_DEMO_LAUNCHER, the program's path as
+#                             it is (an installed one's may hold spaces)
+#   VELMORA_DEMO_LAUNCHER     what starts that program (wine)
 #   VELMORA_DEMO_PORT_MAPPER  a command given the bridge's end of the line that
 #                             prints the port name the program opens instead
 set -euo pipefail
@@ -40,8 +43,13 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$build/src/app/velmora-hytek
-read -r -a program_command <<<"${VELMORA_DEMO_PROGRAM:-$program}"
-[ -z "${VELMORA_DEMO_PROGRAM:-}" ] || program=${program_command[-1]}
+if [ -n "${VELMORA_DEMO_LAUNCHER:-}" ]; then
+  program=${VELMORA_DEMO_PROGRAM:?the program VELMORA_DEMO_LAUNCHER starts}
+  program_command=("$VELMORA_DEMO_LAUNCHER" "$program")
+else
+  read -r -a program_command <<<"${VELMORA_DEMO_PROGRAM:-$program}"
+  [ -z "${VELMORA_DEMO_PROGRAM:-}" ] || program=${program_command[-1]}
+fi
 responder=$build/tools/discovery-responder/discovery-responder
 sim=$build/tools/timing-sim/timing-sim
 for binary in "$program" "$responder" "$sim"; do

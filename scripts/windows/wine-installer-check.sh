@@ -4,7 +4,8 @@
 #  1. installed silently (msiexec /i ... /qn): every file of the zip's folder
 #     in C:\Program Files\Velmora Hytek, the Start-menu entry pointing at the
 #     program, one entry in "Apps" with its version, publisher and the command
-#     that removes it; the installed program plays a session (play_session);
+#     that removes it; the installed program plays the demo session on COM1
+#     (play_session);
 #     removed silently (msiexec /x ... /qn): the program's folder, the entry
 #     and the shortcut gone, the user's log and remembered choices left;
 #  2. an upgrade: the same files packed under an older version number and
@@ -127,11 +128,17 @@ check_removed() {  # WHAT
     "$(wine reg query "$settings_key" >/dev/null 2>&1 && echo yes || echo no)"
 }
 
-# The session the installed program plays: the shared folder's, as
-# scripts/windows/wine-filelink-check.sh plays it with the program it is
-# given. Another session (the demo session on COM1) takes its place here.
+# The demo session through COM1, as scripts/windows-test.sh plays it with the
+# built program; then what it stored and journaled goes, so the upgrade below
+# starts from the meeting as it was.
 play_session() {
-  VELMORA_WINDOWS_PROGRAM=$installed_program "$here/wine-filelink-check.sh" "$winbuild" "$linbuild" "$png"
+  VELMORA_DEMO_LAUNCHER=wine VELMORA_DEMO_PROGRAM=$installed_program \
+  VELMORA_DEMO_PORT_MAPPER=$here/wine-com-port.sh \
+    "$here/../../tests/e2e/demo-session-test.sh" "$here/../.." "$linbuild" window "$png" >"$work/session.log" 2>&1 \
+    || { grep -av fromWinHICON "$work/session.log" | tail -30; return 1; }
+  grep -a '^ok: \|^FAILED' "$work/session.log"
+  rm -f "$journal" "$journal-wal" "$journal-shm"
+  query "DELETE FROM photofinishresults; DELETE FROM heatlog; DELETE FROM whatishappening" >/dev/null
 }
 
 # The installed program on its own serial line (nobody speaks on it), the
