@@ -53,10 +53,6 @@ QList<QCommandLineOption> qtOwnOptions()
     return options;
 }
 
-const QString kDefaultDatabaseUser = QStringLiteral("test");
-const QString kDefaultDatabasePassword = QStringLiteral("wirf");
-const QString kDefaultDatabaseName = QStringLiteral("velmora");
-
 std::optional<int> tcpPort(const QString &text)
 {
     bool ok = false;

@@ -60,7 +60,7 @@ CommandLineRequest parseCommandLine(const QStringList &arguments);
 struct ServerAddress
 {
     QString host;
-    int port = 5432;
+    int port = kDefaultDatabasePort;
 };
 std::optional<ServerAddress> parseServerAddress(const QString &text);
 

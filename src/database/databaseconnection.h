@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "databasedefaults.h"
 #include "callwatchdog.h"
 #include "translatabletext.h"
 #include "statementrunner.h"
@@ -25,10 +26,10 @@
 struct DatabaseSettings
 {
     QString hostName = QStringLiteral("127.0.0.1");
-    QString userName = QStringLiteral("test");
-    QString password = QStringLiteral("wirf");
-    QString databaseName = QStringLiteral("velmora");
-    int port = 5432;
+    QString userName = kDefaultDatabaseUser;
+    QString password = kDefaultDatabasePassword;
+    QString databaseName = kDefaultDatabaseName;
+    int port = kDefaultDatabasePort;
     // libpq's sslmode ("disable" ... "verify-full"); empty: libpq's own
     // default (PGSSLMODE, else "prefer").
     QString sslMode;

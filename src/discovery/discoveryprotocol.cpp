@@ -223,8 +223,8 @@ ServerLogin loginFromDescriptor(const QString &descriptor)
 {
     const QStringList fields = descriptorFields(descriptor);
     ServerLogin login;
-    login.userName = fields.size() > 1 ? fields.at(1) : QStringLiteral("test");
-    login.password = fields.size() > 2 ? fields.at(2) : QStringLiteral("wirf");
+    login.userName = fields.size() > 1 ? fields.at(1) : QString(kDefaultDatabaseUser);
+    login.password = fields.size() > 2 ? fields.at(2) : QString(kDefaultDatabasePassword);
 
     // Anything that is not a usable TCP port falls back to the default one.
     bool ok = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "databasedefaults.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,6 @@
 // UDP ports: requests go to the servers' port, answers come back to ours.
 constexpr quint16 kDiscoveryRequestPort = 1217;
 constexpr quint16 kDiscoveryAnswerPort = 1218;
-constexpr int kDefaultDatabasePort = 5432;
 
 // 8 raised to the exponent, modulo 863 (exponents 1 to 6 give 8, 64, 512,
 // 644, 837 and 655).
@@ -49,7 +50,7 @@ QStringList descriptorFields(const QString &descriptor);
 QString displayNameFromDescriptor(const QString &descriptor);
 
 // The database login that a descriptor carries. Missing fields give the
-// defaults "test" / "wirf"; a port that is not a usable TCP port gives 5432.
+// default login, a port that is not a usable TCP port the default port.
 struct ServerLogin
 {
     QString userName;

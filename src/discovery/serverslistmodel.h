@@ -1,5 +1,7 @@
 #pragma once
 
+#include "databasedefaults.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QMap>
@@ -13,7 +15,7 @@
 struct NamedServer
 {
     QString host;
-    int port = 5432;
+    int port = kDefaultDatabasePort;
     QString userName;
     QString password;
     QString databaseName;
