@@ -39,7 +39,7 @@ QString fileText(const QVariant &value)
 // As the serial start lists name a heat: the event, and the round when it has a name worth showing.
 QString heatTitle(const QString &eventName, const QString &roundName)
 {
-    if (roundName.isEmpty() || roundName == QLatin1String("*"))
+    if (!StartListQuery::showsRoundName(roundName))
         return eventName;
     return eventName + QLatin1Char(' ') + roundName;
 }

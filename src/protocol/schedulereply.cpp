@@ -109,9 +109,9 @@ QString scheduleLine(const StatementResult &rows, qsizetype row)
     using namespace ScheduleQuery;
     const QString eventName = withoutDashes(textAt(rows, row, EventName));
     const QString roundName = withoutDashes(textAt(rows, row, RoundName));
-    const QString suffix = roundName.isEmpty() || roundName == QLatin1String("*")
-        ? QString()
-        : QStringLiteral(" %1").arg(roundName);
+    const QString suffix = StartListQuery::showsRoundName(roundName)
+        ? QStringLiteral(" %1").arg(roundName)
+        : QString();
     const int event = intAt(rows, row, EventSeqno);
     const int heat = intAt(rows, row, HeatSeqno);
     const QString title = QStringLiteral("%1%2 heat %3").arg(eventName, suffix, unsignedText(heat));

@@ -21,6 +21,13 @@ enum Column {
     Lane, Bib, FirstName, LastName, BirthDate, Team, ParticipationId
 };
 
+// Whether a heat's title shows its round: "*" or nothing stands for a round
+// without a name worth showing.
+inline bool showsRoundName(const QString &roundName)
+{
+    return !roundName.isEmpty() && roundName != QLatin1String("*");
+}
+
 } // namespace StartListQuery
 
 namespace ScheduleQuery {

@@ -15,18 +15,12 @@ namespace {
 using ReplyTexts::kNotFound;
 const QString kLineEnd = QStringLiteral("\r");
 
-// "*" or nothing stands for a round without a name worth showing.
-bool isSignificantRoundName(const QString &roundName)
-{
-    return !roundName.isEmpty() && roundName != QLatin1String("*");
-}
-
 // The request's fourth field is echoed as the signed number it was sent as;
 // only the heat numbers are written as unsigned values.
 QString slrHeader(int eventSeqno, int roundSeqno, int heatSeqno, int requestField,
                   const QString &roundName)
 {
-    const QString suffix = isSignificantRoundName(roundName)
+    const QString suffix = showsRoundName(roundName)
         ? QStringLiteral(" %1").arg(roundName)
         : QString();
     return QStringLiteral("%1,%2,%3,%4,%5 heat %3\r")
@@ -37,7 +31,7 @@ QString slrHeader(int eventSeqno, int roundSeqno, int heatSeqno, int requestFiel
 QString srpHeader(int eventSeqno, int roundSeqno, int heatSeqno, const QString &eventName,
                   const QString &roundName)
 {
-    const QString title = isSignificantRoundName(roundName)
+    const QString title = showsRoundName(roundName)
         ? QStringLiteral("%2 %1").arg(roundName, eventName)
         : eventName;
     return QStringLiteral("%1,%2,%3,%4 heat %3\r")
