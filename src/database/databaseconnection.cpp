@@ -8,31 +8,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QAtomicPointer>
 
 #include <libpq-fe.h>
 
 #include <utility>
-
-namespace {
-QAtomicPointer<DatabaseConnection> s_instance;
-
-QMutex &creationMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-} // namespace
-
-DatabaseConnection *DatabaseConnection::instance()
-{
-    if (DatabaseConnection *existing = s_instance.loadAcquire())
-        return existing;
-    QMutexLocker locker(&creationMutex());
-    if (!s_instance.loadRelaxed())
-        s_instance.storeRelease(new DatabaseConnection(QLatin1String(QSqlDatabase::defaultConnection)));
-    return s_instance.loadRelaxed();
-}
 
 DatabaseConnection::DatabaseConnection(const QString &connectionName)
     : m_connectionName(connectionName)

@@ -48,11 +48,6 @@ struct DatabaseSettings
 class DatabaseConnection final : public StatementRunner
 {
 public:
-    // A process-wide connection (Qt's default connection name) for tests
-    // that run statements on their own thread. The program does not use it:
-    // it would outlive every thread and never be closed.
-    static DatabaseConnection *instance();
-
     // A connection of its own, registered under connectionName, for a thread
     // of its own. Opens nothing yet; the registration is made by the first
     // open, on the thread that uses the connection, and removed with it.

@@ -13,7 +13,7 @@ namespace {
 // The connection the lists are read through: the test's own, on its thread.
 DatabaseConnection &lists()
 {
-    return *DatabaseConnection::instance();
+    return *TestDatabase::programConnection();
 }
 
 } // namespace
@@ -186,7 +186,7 @@ void TestCompetitionCatalog::unreachableDatabaseGivesNoCompetitionsAndTheAllSess
         "INSERT INTO competitions (id, name) VALUES (5, 'Meeting'); "
         "INSERT INTO sessions (id, competition, name) VALUES (2, 5, 'Ochtend')")));
 
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     connection->setPassword(QStringLiteral("wrong"));
     connection->setHost(QStringLiteral("127.0.0.1"));
     const IdTextMap competitions = CompetitionCatalog::loadCompetitions(lists());

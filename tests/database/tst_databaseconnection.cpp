@@ -82,7 +82,7 @@ void TestDatabaseConnection::init()
 
 int TestDatabaseConnection::backendPid()
 {
-    return DatabaseConnection::instance()->run(QStringLiteral("SELECT pg_backend_pid()"))
+    return TestDatabase::programConnection()->run(QStringLiteral("SELECT pg_backend_pid()"))
         .value(0, 0).toInt();
 }
 
@@ -97,7 +97,7 @@ bool TestDatabaseConnection::backendIsGone(int pid)
 
 void TestDatabaseConnection::pointAtTestServer()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     connection->setUserName(QStringLiteral("test"));
     connection->setPassword(QStringLiteral("wirf"));
     connection->setDatabaseName(QStringLiteral("velmora"));
@@ -120,18 +120,18 @@ void TestDatabaseConnection::creationOpensNothingAndGivesOneRecord()
         threads.emplace_back([&seen, &go, i] {
             while (!go.load())
                 std::this_thread::yield();
-            seen[size_t(i)] = DatabaseConnection::instance();
+            seen[size_t(i)] = TestDatabase::programConnection();
         });
     }
     go.store(true);
     for (std::thread &thread : threads)
         thread.join();
 
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     QVERIFY(connection != nullptr);
     for (DatabaseConnection *fromThread : seen)
         QCOMPARE(fromThread, connection);
-    QCOMPARE(DatabaseConnection::instance(), connection);
+    QCOMPARE(TestDatabase::programConnection(), connection);
 
     QVERIFY2(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)),
              "creating the record registered a connection");
@@ -144,7 +144,7 @@ void TestDatabaseConnection::creationOpensNothingAndGivesOneRecord()
 
 void TestDatabaseConnection::databaseOpensOnDemandAndKeepsAnOpenHandle()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     QVERIFY(connection->database().isOpen());
     QCOMPARE(connection->database().driverName(), QStringLiteral("QPSQL"));
     QCOMPARE(connection->database().connectionName(),
@@ -160,7 +160,7 @@ void TestDatabaseConnection::databaseOpensOnDemandAndKeepsAnOpenHandle()
 
 void TestDatabaseConnection::setHostReopensForTheSameHost()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     const int before = backendPid();
     QVERIFY(before > 0);
 
@@ -182,7 +182,7 @@ void TestDatabaseConnection::statementAfterAServerRestartReconnects()
     QVERIFY(TestDatabase::cluster(QStringLiteral("restart")));
 
     const StatementResult result =
-        DatabaseConnection::instance()->run(QStringLiteral("SELECT pg_backend_pid()"));
+        TestDatabase::programConnection()->run(QStringLiteral("SELECT pg_backend_pid()"));
     QVERIFY(result.ok);
     QCOMPARE(result.size(), 1);
     QVERIFY(result.value(0, 0).toInt() > 0);
@@ -191,7 +191,7 @@ void TestDatabaseConnection::statementAfterAServerRestartReconnects()
 
 void TestDatabaseConnection::statementWhileTheServerIsDownFailsAndTheServerIsUsedWhenBack()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     QVERIFY(backendPid() > 0);
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
 
@@ -213,7 +213,7 @@ void TestDatabaseConnection::statementWhileTheServerIsDownFailsAndTheServerIsUse
 
 void TestDatabaseConnection::wrongPasswordGivesNoRows()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     connection->setPassword(QStringLiteral("falsch"));
     connection->setHost(QStringLiteral("127.0.0.1"));
     QVERIFY(!connection->database().isOpen());
@@ -267,7 +267,7 @@ void TestDatabaseConnection::failingStatementKeepsTheConnection()
 
     StatementLog log(TestDatabase::serverLogPath(), '[' + QByteArray::number(pid) + ']');
     QVERIFY(log.mark());
-    const StatementResult result = DatabaseConnection::instance()->run(sql, values);
+    const StatementResult result = TestDatabase::programConnection()->run(sql, values);
     QVERIFY(!result.ok);
     QVERIFY(result.isEmpty());
 
@@ -280,7 +280,7 @@ void TestDatabaseConnection::failingStatementKeepsTheConnection()
 
 void TestDatabaseConnection::keptStatementDoesNotReuseOldValues()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     const QString sql = QStringLiteral("SELECT CAST(? AS integer) + CAST(? AS integer)");
     const StatementResult full = connection->run(sql, {1, 2});
     QVERIFY(full.ok);
@@ -303,7 +303,7 @@ void TestDatabaseConnection::keptStatementPreparedAgainWhenItsViewChanges()
     QVERIFY(TestDatabase::execAsSuperuser(QStringLiteral(
         "CREATE OR REPLACE VIEW changing_view AS SELECT 1 AS first;"
         " GRANT SELECT ON changing_view TO test")));
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     const QString sql = QStringLiteral("SELECT * FROM changing_view WHERE first = CAST(? AS integer)");
     const StatementResult before = connection->run(sql, {1});
     QVERIFY(before.ok);
@@ -333,7 +333,7 @@ void TestDatabaseConnection::unreachableServerCostsOneTimeoutPerCommand()
         return accepted.size();
     };
 
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     connection->setPort(silent.serverPort());
     constexpr qint64 kBoundMs = 6000;
 
@@ -382,7 +382,7 @@ void TestDatabaseConnection::statementBlockedByAnotherProgramGivesUp()
     QSqlQuery locker(TestDatabase::fixture());
     QVERIFY(locker.exec(QStringLiteral("BEGIN")));
     QVERIFY(locker.exec(QStringLiteral("LOCK TABLE whatishappening IN ACCESS EXCLUSIVE MODE")));
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     const auto realTimeOut = qScopeGuard([connection] {
         connection->setStatementTimeout(std::chrono::milliseconds(DatabaseConnection::kStatementTimeoutMs));
         connection->setHost(QStringLiteral("127.0.0.1"));
@@ -405,7 +405,7 @@ void TestDatabaseConnection::statementBlockedByAnotherProgramGivesUp()
     QVERIFY2(waitedMs < connection->callDeadline().count(), qPrintable(QString::number(waitedMs)));
     // Cancelled, not half done, and the connection is still good.
     QCOMPARE(TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM whatishappening")).toInt(), 0);
-    QVERIFY(DatabaseConnection::instance()->run(QStringLiteral("SELECT 1")).ok);
+    QVERIFY(TestDatabase::programConnection()->run(QStringLiteral("SELECT 1")).ok);
 }
 
 void TestDatabaseConnection::stalledConnectionGivesUpInsteadOfHanging()
@@ -413,7 +413,7 @@ void TestDatabaseConnection::stalledConnectionGivesUpInsteadOfHanging()
     // The loopback cannot lose packets here, so check what makes a send that
     // is never acknowledged fail: the options on the program's own socket.
     const StatementResult port =
-        DatabaseConnection::instance()->run(QStringLiteral("SELECT inet_client_port()"));
+        TestDatabase::programConnection()->run(QStringLiteral("SELECT inet_client_port()"));
     QVERIFY(port.ok);
     const int localPort = port.value(0, 0).toInt();
     QVERIFY(localPort > 0);
@@ -529,7 +529,7 @@ void TestDatabaseConnection::statementTimeoutIsSetAfterOpeningNotAtStartUp()
 
     QStringList names;
     std::thread server([&names, listener] { names = startUpParameterNames(listener); });
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     connection->setPort(ntohs(address.sin_port));
     connection->setHost(QStringLiteral("127.0.0.1"));
     server.join();
@@ -570,7 +570,7 @@ void TestDatabaseConnection::callTheServerDoesNotFinishEndsByTheDeadline()
 {
     QFETCH(QString, hang);
     QFETCH(bool, cut);
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     const auto realTimeOut = qScopeGuard([connection] {
         connection->setStatementTimeout(std::chrono::milliseconds(DatabaseConnection::kStatementTimeoutMs));
     });

@@ -60,7 +60,7 @@ void TestStatementRunner::valueGoesInAsData_data()
 void TestStatementRunner::valueGoesInAsData()
 {
     QFETCH(QString, text);
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
 
     const StatementResult inserted = connection->run(
         QStringLiteral("INSERT INTO teams (name) VALUES (?) RETURNING teams.id"), {text});
@@ -90,7 +90,7 @@ void TestStatementRunner::valueNeverWidensAFilter()
     QVERIFY(TestDatabase::exec(QStringLiteral(
         "INSERT INTO teams (name) VALUES ('AV Velmora'), ('AV Zuid-Oost')")));
 
-    const StatementResult found = DatabaseConnection::instance()->run(
+    const StatementResult found = TestDatabase::programConnection()->run(
         QStringLiteral("SELECT teams.id FROM teams WHERE teams.name = ?"), {text});
     QVERIFY(found.ok);
     QVERIFY(found.isEmpty());
@@ -99,7 +99,7 @@ void TestStatementRunner::valueNeverWidensAFilter()
 
 void TestStatementRunner::nullReadsAsNoValue()
 {
-    const StatementResult result = DatabaseConnection::instance()->run(QStringLiteral(
+    const StatementResult result = TestDatabase::programConnection()->run(QStringLiteral(
         "SELECT CAST(NULL AS integer), CAST(NULL AS text), CAST(NULL AS date), "
         "CAST(NULL AS numeric), 0, ''"));
     QVERIFY(result.ok);
@@ -118,7 +118,7 @@ void TestStatementRunner::nullReadsAsNoValue()
 
 void TestStatementRunner::nullValueIsStoredAsNull()
 {
-    const StatementResult inserted = DatabaseConnection::instance()->run(
+    const StatementResult inserted = TestDatabase::programConnection()->run(
         QStringLiteral("INSERT INTO athletes (firstname, lastname, birthdate) VALUES (?, ?, ?)"),
         {QVariant(), QStringLiteral("Lefèvre"), QVariant(QMetaType(QMetaType::QDate))});
     QVERIFY(inserted.ok);
@@ -128,7 +128,7 @@ void TestStatementRunner::nullValueIsStoredAsNull()
 
 void TestStatementRunner::rowsComeBackCompleteAndInOrder()
 {
-    const StatementResult result = DatabaseConnection::instance()->run(
+    const StatementResult result = TestDatabase::programConnection()->run(
         QStringLiteral("SELECT n, CAST(? AS text) || n FROM generate_series(1, 500) AS n ORDER BY n DESC"),
         {QStringLiteral("heat ")});
     QVERIFY(result.ok);
@@ -142,7 +142,7 @@ void TestStatementRunner::rowsComeBackCompleteAndInOrder()
 
 void TestStatementRunner::valueOutsideTheResultIsNoValue()
 {
-    const StatementResult none = DatabaseConnection::instance()->run(
+    const StatementResult none = TestDatabase::programConnection()->run(
         QStringLiteral("SELECT teams.id, teams.name FROM teams"));
     QVERIFY(none.ok);
     QVERIFY(none.isEmpty());
@@ -150,7 +150,7 @@ void TestStatementRunner::valueOutsideTheResultIsNoValue()
     QCOMPARE(none.value(0, 0).toInt(), 0);
     QCOMPARE(none.value(0, 1).toString(), QString());
 
-    const StatementResult one = DatabaseConnection::instance()->run(QStringLiteral("SELECT 7"));
+    const StatementResult one = TestDatabase::programConnection()->run(QStringLiteral("SELECT 7"));
     QVERIFY(one.value(0, 0).isValid());
     QVERIFY(!one.value(0, 1).isValid());
     QVERIFY(!one.value(1, 0).isValid());
@@ -163,7 +163,7 @@ void TestStatementRunner::statementsMayRunWhileRowsAreWalked()
     QVERIFY(TestDatabase::exec(QStringLiteral(
         "INSERT INTO eventtypes (id, name, fieldtype) VALUES (1, '100m', 'T'), (2, 'Long jump', 'V'), "
         "(3, 'High jump', 'H')")));
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     const QString lookup = QStringLiteral("SELECT fieldtype FROM eventtypes WHERE id = ?");
 
     const StatementResult types =

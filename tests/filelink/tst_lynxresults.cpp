@@ -86,7 +86,7 @@ void TestLynxResults::init()
     QVERIFY(QDir().mkpath(m_folder));
 
     // The first heat of the schedule with at least four runners with bibs.
-    const LynxStartLists lists = LynxStartListFiles::load(*DatabaseConnection::instance(), m_selection);
+    const LynxStartLists lists = LynxStartListFiles::load(*TestDatabase::programConnection(), m_selection);
     QVERIFY(lists.loaded);
     m_heat = {};
     for (const LynxHeat &heat : lists.heats) {
@@ -104,9 +104,9 @@ void TestLynxResults::init()
 void TestLynxResults::startLink()
 {
     m_link.reset();
-    m_engine = std::make_unique<HytekEngine>(&m_selection, DatabaseConnection::instance());
+    m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
     m_engine->useJournal(m_dir->filePath(QStringLiteral("journal.sqlite")));
-    m_link = std::make_unique<FileLink>(m_engine.get(), DatabaseConnection::instance(), &m_selection);
+    m_link = std::make_unique<FileLink>(m_engine.get(), TestDatabase::programConnection(), &m_selection);
     m_link->setStateFile(m_dir->filePath(QStringLiteral("state/read.txt")));
     m_link->setFolder(m_folder);
 }
@@ -325,8 +325,8 @@ void TestLynxResults::withoutAJournalAFileNotStoredIsReadAgainAtTheNextStart()
 {
     const auto startWithoutJournal = [this] {
         m_link.reset();
-        m_engine = std::make_unique<HytekEngine>(&m_selection, DatabaseConnection::instance());
-        m_link = std::make_unique<FileLink>(m_engine.get(), DatabaseConnection::instance(), &m_selection);
+        m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
+        m_link = std::make_unique<FileLink>(m_engine.get(), TestDatabase::programConnection(), &m_selection);
         m_link->setStateFile(m_dir->filePath(QStringLiteral("state/read.txt")));
         m_link->setFolder(m_folder);
     };

@@ -39,7 +39,7 @@ private:
     bool writeStartLists();
 
     FakeSelection m_selection;
-    HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
+    HytekEngine m_engine{&m_selection, TestDatabase::programConnection()};
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<FileLink> m_link;
 };
@@ -90,7 +90,7 @@ void TestLynxStartLists::init()
     m_selection.sessionId = 0;
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    m_link = std::make_unique<FileLink>(&m_engine, DatabaseConnection::instance(), &m_selection);
+    m_link = std::make_unique<FileLink>(&m_engine, TestDatabase::programConnection(), &m_selection);
     m_link->setStateFile(m_folder->filePath(QStringLiteral("state/read.txt")));
 }
 

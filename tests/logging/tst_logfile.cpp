@@ -186,7 +186,7 @@ void TestLogFile::databaseFailuresAreWarningsKeptWithDebugOff()
     {
         const DebugOff debugOff;
         const LogFileTee tee(&file);
-        DatabaseConnection *db = DatabaseConnection::instance();
+        DatabaseConnection *db = TestDatabase::programConnection();
         db->setUserName(QStringLiteral("test"));
         db->setPassword(QStringLiteral("wirf"));
         db->setDatabaseName(QStringLiteral("velmora"));

@@ -255,7 +255,7 @@ void TestDispatcher::dispatchWithNothingChosen()
     QFETCH(LogCheck, logCheck);
 
     FakeSelection nothingChosen;
-    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
+    HytekEngine engine(&nothingChosen, TestDatabase::programConnection());
     LogCapture log("velmora.protocol");
 
     QCOMPARE(repliesTo(engine, packet), expectedReplies);
@@ -284,7 +284,7 @@ void TestDispatcher::dispatchWithNothingChosen()
 void TestDispatcher::scheduleFactsCarryTheCurrentTime()
 {
     FakeSelection nothingChosen;
-    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
+    HytekEngine engine(&nothingChosen, TestDatabase::programConnection());
     LogCapture log("velmora.protocol");
 
     const QDateTime before = QDateTime::currentDateTime();
@@ -307,7 +307,7 @@ void TestDispatcher::scheduleFactsCarryTheCurrentTime()
 void TestDispatcher::droppedPacketDoesNotDisturbTheNext()
 {
     FakeSelection nothingChosen;
-    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
+    HytekEngine engine(&nothingChosen, TestDatabase::programConnection());
 
     QCOMPARE(repliesTo(engine, request("SLM", "1,1")), QByteArrayList());
     QCOMPARE(repliesTo(engine, QByteArray("\x01HFL\x04")), QByteArrayList());
@@ -379,7 +379,7 @@ void TestDispatcher::requestsReachTheRightHeatAndCompetitor()
     FakeSelection meeting;
     meeting.competitionId = createMeeting();
     QVERIFY(meeting.competitionId != 0);
-    HytekEngine engine(&meeting, DatabaseConnection::instance());
+    HytekEngine engine(&meeting, TestDatabase::programConnection());
 
     const QByteArray answer = onlyReplyTo(engine, packet);
     QCOMPARE(answer, onlyReplyTo(engine, sameAs));
@@ -406,7 +406,7 @@ void TestDispatcher::nextEventIsNeverAnswered()
     FakeSelection meeting;
     meeting.competitionId = createMeeting();
     QVERIFY(meeting.competitionId != 0);
-    HytekEngine engine(&meeting, DatabaseConnection::instance());
+    HytekEngine engine(&meeting, TestDatabase::programConnection());
     LogCapture log("velmora.protocol");
 
     QCOMPARE(repliesTo(engine, request("NXE", data)), QByteArrayList());
@@ -423,7 +423,7 @@ void TestDispatcher::answersOverARealSerialLine()
     SerialComThread line;
     line.start();
     FakeSelection nothingChosen;
-    HytekEngine engine(&nothingChosen, DatabaseConnection::instance());
+    HytekEngine engine(&nothingChosen, TestDatabase::programConnection());
     connect(&line, &SerialComThread::new_packet, &engine, &HytekEngine::onHytekCommand);
     connect(&engine, &HytekEngine::replyPacket, &line, &SerialComThread::writePacket);
 

@@ -28,7 +28,7 @@ private:
     MeetingFixture m_meeting;
     MeetingFixture m_otherMeeting;
     FakeSelection m_selection;
-    HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
+    HytekEngine m_engine{&m_selection, TestDatabase::programConnection()};
 };
 
 void TestNextEventNotice::initTestCase()

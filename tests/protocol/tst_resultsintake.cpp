@@ -64,7 +64,7 @@ private:
     MeetingFixture m_meeting;
     MeetingFixture m_otherMeeting;
     FakeSelection m_selection;
-    HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
+    HytekEngine m_engine{&m_selection, TestDatabase::programConnection()};
 };
 
 namespace {
@@ -791,7 +791,7 @@ void TestResultsIntake::unreachableDatabaseStoresNothing()
 
     // The server is back: once the program reaches it again, the next sending
     // goes through without any help.
-    QTRY_VERIFY_WITH_TIMEOUT(DatabaseConnection::instance()->run(QStringLiteral("SELECT 1")).ok, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::programConnection()->run(QStringLiteral("SELECT 1")).ok, 15000);
     QVERIFY(m_engine.storeResults(data, false));
     QCOMPARE(storedResults().size(), 1);
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});

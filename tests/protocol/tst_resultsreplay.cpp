@@ -121,7 +121,7 @@ public:
 
     StatementResult run(const QString &sql, const QVariantList &values, AfterLostConnection afterLost) override
     {
-        DatabaseConnection *db = DatabaseConnection::instance();
+        DatabaseConnection *db = TestDatabase::programConnection();
         if (sql == Transaction::kCommit && commitsToSpoil > 0) {
             --commitsToSpoil;
             const bool commits = m_fault != Fault::CommitNeverArrived && m_fault != Fault::NeverCommittedAndTooOldToTell;
@@ -170,8 +170,8 @@ void TestResultsReplay::initTestCase()
 void TestResultsReplay::init()
 {
     // Back to the test cluster, whatever the last test pointed the program at.
-    DatabaseConnection::instance()->setPort(TestDatabase::port());
-    DatabaseConnection::instance()->setHost(QStringLiteral("127.0.0.1"));
+    TestDatabase::programConnection()->setPort(TestDatabase::port());
+    TestDatabase::programConnection()->setHost(QStringLiteral("127.0.0.1"));
     QVERIFY(serverAnswersTheProgram());
     QVERIFY(TestDatabase::clear());
     m_meeting = MeetingFixture::create(QStringLiteral("Indoor meeting"));
@@ -195,7 +195,7 @@ void TestResultsReplay::cleanup()
 
 void TestResultsReplay::makeEngine()
 {
-    m_engine = std::make_unique<HytekEngine>(&m_selection, DatabaseConnection::instance());
+    m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
     m_engine->useJournal(journalPath());
 }
 
@@ -262,8 +262,8 @@ void TestResultsReplay::heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack
         // Takes the connection and never says a word, like a server behind a
         // cable that was pulled.
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        DatabaseConnection::instance()->setPort(silent.serverPort());
-        DatabaseConnection::instance()->setHost(QStringLiteral("127.0.0.1"));
+        TestDatabase::programConnection()->setPort(silent.serverPort());
+        TestDatabase::programConnection()->setHost(QStringLiteral("127.0.0.1"));
     }
     QSignalSpy waiting(m_engine.get(), &HytekEngine::waitingHeatsChanged);
     QSignalSpy storedLater(m_engine.get(), &HytekEngine::heatStoredLater);
@@ -276,8 +276,8 @@ void TestResultsReplay::heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack
     if (serverStopped) {
         QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     } else {
-        DatabaseConnection::instance()->setPort(TestDatabase::port());
-        DatabaseConnection::instance()->setHost(QStringLiteral("127.0.0.1"));
+        TestDatabase::programConnection()->setPort(TestDatabase::port());
+        TestDatabase::programConnection()->setHost(QStringLiteral("127.0.0.1"));
     }
     // Back, and nothing was stored while it was away.
     QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
@@ -387,7 +387,7 @@ void TestResultsReplay::statementCancelledByTheTimeOutIsStoredLater()
     QSqlQuery lock(other);
     QVERIFY(lock.exec(QStringLiteral("LOCK TABLE photofinishresults IN EXCLUSIVE MODE")));
     // A time-out of one second stands in for the real ten: the same path, sooner.
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     const auto realTimeOut = qScopeGuard([connection] {
         connection->setStatementTimeout(std::chrono::milliseconds(DatabaseConnection::kStatementTimeoutMs));
         connection->setHost(QStringLiteral("127.0.0.1"));
@@ -475,7 +475,7 @@ void TestResultsReplay::engineWithoutAUsableJournalAnswersAsBefore()
     QFile blocker(m_dir.filePath(QStringLiteral("a-file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    m_engine = std::make_unique<HytekEngine>(&m_selection, DatabaseConnection::instance());
+    m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
     m_engine->useJournal(m_dir.filePath(QStringLiteral("a-file/results-journal.sqlite")));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be used")));
@@ -678,9 +678,9 @@ void TestResultsReplay::transactionTooOldToTellIsSettledFromTheDatabaseNotGuesse
 void TestResultsReplay::transactionIdFromAnotherServerLifeCountsAsNotCommitted()
 {
     const qint64 now = TestDatabase::scalar(QStringLiteral("SELECT txid_current()")).toLongLong();
-    QCOMPARE(transactionStatus(*DatabaseConnection::instance(), QString::number(now + 1000000), m_meeting.heat),
+    QCOMPARE(transactionStatus(*TestDatabase::programConnection(), QString::number(now + 1000000), m_meeting.heat),
              TransactionStatus::Aborted);
-    QCOMPARE(transactionStatus(*DatabaseConnection::instance(), QString::number(now), m_meeting.heat),
+    QCOMPARE(transactionStatus(*TestDatabase::programConnection(), QString::number(now), m_meeting.heat),
              TransactionStatus::Committed);
 }
 

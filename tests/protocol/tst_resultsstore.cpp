@@ -48,7 +48,7 @@ public:
     StatementResult run(const QString &sql, const QVariantList &values, AfterLostConnection afterLost) override
     {
         ++statements;
-        return DatabaseConnection::instance()->run(sql, values, afterLost);
+        return TestDatabase::programConnection()->run(sql, values, afterLost);
     }
     int statements = 0;
 };
@@ -216,7 +216,7 @@ void TestResultsStore::lineWhoseFunctionRaisesFallsBackAndLeavesTheOthersStored(
     const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Meeting"));
     FakeSelection selection;
     selection.competitionId = meeting.competition;
-    HytekEngine engine(&selection, DatabaseConnection::instance());
+    HytekEngine engine(&selection, TestDatabase::programConnection());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the result of bib 45 was refused by the database and is not stored: time 99.99 refused")));
     const QList<QByteArray> replies = repliesTo(
@@ -366,7 +366,7 @@ void TestResultsStore::resultsFunctionsThatDoMoreThanInsert()
     QVERIFY(TestDatabase::execAsSuperuser(kNoLanesLocked + setup));
     FakeSelection selection;
     selection.competitionId = meeting.competition;
-    HytekEngine engine(&selection, DatabaseConnection::instance());
+    HytekEngine engine(&selection, TestDatabase::programConnection());
     QSignalSpy outcomes(&engine, &HytekEngine::commandOutcome);
 
     const bool rfl = command == "RFL";

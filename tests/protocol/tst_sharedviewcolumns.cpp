@@ -21,7 +21,7 @@ private Q_SLOTS:
 
 private:
     FakeSelection m_selection;
-    HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
+    HytekEngine m_engine{&m_selection, TestDatabase::programConnection()};
 };
 
 namespace {

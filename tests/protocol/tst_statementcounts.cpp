@@ -25,7 +25,7 @@ private Q_SLOTS:
 
 private:
     FakeSelection m_selection;
-    HytekEngine m_engine{&m_selection, DatabaseConnection::instance()};
+    HytekEngine m_engine{&m_selection, TestDatabase::programConnection()};
 };
 
 namespace {
@@ -59,7 +59,7 @@ INSERT INTO participants (participation, competitor, seqno) VALUES (500, 100, 1)
 
 int programBackendPid()
 {
-    return DatabaseConnection::instance()->run(QStringLiteral("SELECT pg_backend_pid()")).value(0, 0).toInt();
+    return TestDatabase::programConnection()->run(QStringLiteral("SELECT pg_backend_pid()")).value(0, 0).toInt();
 }
 
 } // namespace

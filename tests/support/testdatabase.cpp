@@ -99,9 +99,18 @@ DatabaseSettings programSettings()
     return settings;
 }
 
+DatabaseConnection *programConnection()
+{
+    // Never deleted, as the suites use it up to their end: its destruction
+    // would come after QCoreApplication's, too late to close it.
+    static DatabaseConnection *const connection =
+        new DatabaseConnection(QLatin1String(QSqlDatabase::defaultConnection));
+    return connection;
+}
+
 bool connectProgram()
 {
-    DatabaseConnection *connection = DatabaseConnection::instance();
+    DatabaseConnection *connection = TestDatabase::programConnection();
     connection->setSettings(programSettings());
     connection->open();
     return connection->database().isOpen();

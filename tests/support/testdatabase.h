@@ -39,7 +39,12 @@ bool clear();
 // given to a DatabaseConnection or to a Bridge (Bridge::chooseServerSettings).
 DatabaseSettings programSettings();
 
-// Points the program's DatabaseConnection at the test cluster and opens it;
+// The suites' connection for the program's statements, one for the whole
+// process (Qt's default connection name), made on first use from any thread.
+// It opens nothing until it is used or connectProgram() is called.
+DatabaseConnection *programConnection();
+
+// Points programConnection() at the test cluster and opens it;
 // true when the connection is open.
 bool connectProgram();
 
