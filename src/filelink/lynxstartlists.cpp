@@ -44,27 +44,9 @@ QString heatTitle(const QString &eventName, const QString &roundName)
     return eventName + QLatin1Char(' ') + roundName;
 }
 
-quint32 numberAt(const QStringList &fields, qsizetype index, quint32 missing)
-{
-    if (index >= fields.size() || fields.at(index).trimmed().isEmpty())
-        return missing;
-    return fields.at(index).trimmed().toUInt();
-}
-
-QString textAt(const QStringList &fields, qsizetype index)
-{
-    return index < fields.size() ? fields.at(index).trimmed() : QString();
-}
-
 quint64 heatKey(quint32 event, quint32 round, quint32 heat)
 {
     return (quint64(event) << 42) ^ (quint64(round) << 21) ^ heat;
-}
-
-bool isEntrantLine(const QString &line)
-{
-    return !line.isEmpty()
-        && (line.front() == QLatin1Char(',') || line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t'));
 }
 
 } // namespace
@@ -104,58 +86,6 @@ QByteArray peopleText(const QList<LynxHeat> &heats)
         }
     }
     return LynxCsv::encode(lines);
-}
-
-QList<LynxHeat> readSchedule(const QByteArray &content)
-{
-    QList<LynxHeat> heats;
-    for (const LynxCsv::NumberedLine &line : LynxCsv::dataLines(LynxCsv::decode(content))) {
-        const QStringList fields = LynxCsv::splitLine(line.text);
-        LynxHeat heat;
-        heat.eventNumber = numberAt(fields, 0, 0);
-        heat.roundNumber = numberAt(fields, 1, 1);
-        heat.heatNumber = numberAt(fields, 2, 1);
-        heats << heat;
-    }
-    return heats;
-}
-
-QList<LynxHeat> readEvents(const QByteArray &content)
-{
-    QList<LynxHeat> heats;
-    for (const LynxCsv::NumberedLine &line : LynxCsv::dataLines(LynxCsv::decode(content))) {
-        if (isEntrantLine(line.text)) {
-            if (heats.isEmpty())
-                continue;
-            const QStringList fields = LynxCsv::splitLine(line.text.mid(1));
-            heats.last().entrants << LynxEntrant{textAt(fields, 0), textAt(fields, 1), textAt(fields, 2),
-                                                 textAt(fields, 3), textAt(fields, 4)};
-            continue;
-        }
-        const QStringList fields = LynxCsv::splitLine(line.text);
-        LynxHeat heat;
-        heat.eventNumber = numberAt(fields, 0, 0);
-        heat.roundNumber = numberAt(fields, 1, 1);
-        heat.heatNumber = numberAt(fields, 2, 1);
-        heat.eventName = textAt(fields, 3);
-        heats << heat;
-    }
-    return heats;
-}
-
-QList<LynxEntrant> readPeople(const QByteArray &content)
-{
-    QList<LynxEntrant> people;
-    for (const LynxCsv::NumberedLine &line : LynxCsv::dataLines(LynxCsv::decode(content))) {
-        const QStringList fields = LynxCsv::splitLine(line.text);
-        LynxEntrant person;
-        person.id = textAt(fields, 0);
-        person.lastName = textAt(fields, 1);
-        person.firstName = textAt(fields, 2);
-        person.affiliation = textAt(fields, 3);
-        people << person;
-    }
-    return people;
 }
 
 LynxStartLists load(StatementRunner &db, const CompetitionSelection &selection)

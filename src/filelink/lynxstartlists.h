@@ -51,12 +51,6 @@ QByteArray eventsText(const QList<LynxHeat> &heats);
 // Everyone with an id, once, in the order of the schedule.
 QByteArray peopleText(const QList<LynxHeat> &heats);
 
-// Read back (the timing simulator and the tests read what the bridge wrote).
-// A schedule line without round or heat number means round or heat 1.
-QList<LynxHeat> readSchedule(const QByteArray &content);
-QList<LynxHeat> readEvents(const QByteArray &content);
-QList<LynxEntrant> readPeople(const QByteArray &content);
-
 // The heats of the schedule list of the chosen competition and session with
 // their runners, by the statements of the serial start lists; names made
 // Latin-1 as on the serial line. Two statements, whatever the number of heats.

@@ -1,6 +1,7 @@
 #include "database/databaseconnection.h"
 #include "fakeselection.h"
 #include "filelink/filelink.h"
+#include "filelink/lynxcsv.h"
 #include "filelink/lynxstartlists.h"
 #include "protocol/hytekengine.h"
 #include "testdatabase.h"
@@ -13,6 +14,82 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+namespace {
+
+// The written files read back for the comparisons below. A schedule line
+// without round or heat number means round or heat 1.
+quint32 numberAt(const QStringList &fields, qsizetype index, quint32 missing)
+{
+    if (index >= fields.size() || fields.at(index).trimmed().isEmpty())
+        return missing;
+    return fields.at(index).trimmed().toUInt();
+}
+
+QString textAt(const QStringList &fields, qsizetype index)
+{
+    return index < fields.size() ? fields.at(index).trimmed() : QString();
+}
+
+bool isEntrantLine(const QString &line)
+{
+    return !line.isEmpty()
+        && (line.front() == QLatin1Char(',') || line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t'));
+}
+
+QList<LynxHeat> readSchedule(const QByteArray &content)
+{
+    QList<LynxHeat> heats;
+    for (const LynxCsv::NumberedLine &line : LynxCsv::dataLines(LynxCsv::decode(content))) {
+        const QStringList fields = LynxCsv::splitLine(line.text);
+        LynxHeat heat;
+        heat.eventNumber = numberAt(fields, 0, 0);
+        heat.roundNumber = numberAt(fields, 1, 1);
+        heat.heatNumber = numberAt(fields, 2, 1);
+        heats << heat;
+    }
+    return heats;
+}
+
+QList<LynxHeat> readEvents(const QByteArray &content)
+{
+    QList<LynxHeat> heats;
+    for (const LynxCsv::NumberedLine &line : LynxCsv::dataLines(LynxCsv::decode(content))) {
+        if (isEntrantLine(line.text)) {
+            if (heats.isEmpty())
+                continue;
+            const QStringList fields = LynxCsv::splitLine(line.text.mid(1));
+            heats.last().entrants << LynxEntrant{textAt(fields, 0), textAt(fields, 1), textAt(fields, 2),
+                                                 textAt(fields, 3), textAt(fields, 4)};
+            continue;
+        }
+        const QStringList fields = LynxCsv::splitLine(line.text);
+        LynxHeat heat;
+        heat.eventNumber = numberAt(fields, 0, 0);
+        heat.roundNumber = numberAt(fields, 1, 1);
+        heat.heatNumber = numberAt(fields, 2, 1);
+        heat.eventName = textAt(fields, 3);
+        heats << heat;
+    }
+    return heats;
+}
+
+QList<LynxEntrant> readPeople(const QByteArray &content)
+{
+    QList<LynxEntrant> people;
+    for (const LynxCsv::NumberedLine &line : LynxCsv::dataLines(LynxCsv::decode(content))) {
+        const QStringList fields = LynxCsv::splitLine(line.text);
+        LynxEntrant person;
+        person.id = textAt(fields, 0);
+        person.lastName = textAt(fields, 1);
+        person.firstName = textAt(fields, 2);
+        person.affiliation = textAt(fields, 3);
+        people << person;
+    }
+    return people;
+}
+
+} // namespace
 
 // The start lists written into the shared folder for the demo meeting, read
 // back and compared field by field with what the serial line answers for
@@ -128,7 +205,7 @@ void TestLynxStartLists::filesMatchTheSerialStartLists()
     QVERIFY(writeStartLists());
 
     // The schedule: the serial schedule's heats, in its order.
-    const QList<LynxHeat> schedule = LynxStartListFiles::readSchedule(fileContent(QStringLiteral("lynx.sch")));
+    const QList<LynxHeat> schedule = readSchedule(fileContent(QStringLiteral("lynx.sch")));
     const QStringList serialSchedule = m_engine.scheduleReply().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY(!serialSchedule.isEmpty());
     QCOMPARE(schedule.size(), serialSchedule.size());
@@ -140,7 +217,7 @@ void TestLynxStartLists::filesMatchTheSerialStartLists()
     }
 
     // Each heat: the serial start list's title, runners, bibs, lanes and names.
-    const QList<LynxHeat> events = LynxStartListFiles::readEvents(fileContent(QStringLiteral("lynx.evt")));
+    const QList<LynxHeat> events = readEvents(fileContent(QStringLiteral("lynx.evt")));
     QCOMPARE(events.size(), schedule.size());
     int runners = 0;
     QHash<QString, LynxEntrant> byId;
@@ -167,7 +244,7 @@ void TestLynxStartLists::filesMatchTheSerialStartLists()
     QVERIFY(runners > 0);
 
     // The people: everyone with a bib, once, with the same names.
-    const QList<LynxEntrant> people = LynxStartListFiles::readPeople(fileContent(QStringLiteral("lynx.ppl")));
+    const QList<LynxEntrant> people = readPeople(fileContent(QStringLiteral("lynx.ppl")));
     QCOMPARE(people.size(), byId.size());
     for (const LynxEntrant &person : people) {
         QVERIFY2(byId.contains(person.id), qPrintable(person.id));
@@ -181,7 +258,7 @@ void TestLynxStartLists::nameWithACommaIsQuoted()
 {
     // Someone who runs in the schedule's first heat.
     QVERIFY(writeStartLists());
-    const QList<LynxHeat> before = LynxStartListFiles::readEvents(fileContent(QStringLiteral("lynx.evt")));
+    const QList<LynxHeat> before = readEvents(fileContent(QStringLiteral("lynx.evt")));
     QVERIFY(!before.isEmpty() && !before.first().entrants.isEmpty());
     const QString bib = before.first().entrants.first().id;
     QVERIFY(TestDatabase::exec(QStringLiteral(
@@ -194,7 +271,7 @@ void TestLynxStartLists::nameWithACommaIsQuoted()
     const QByteArray evt = fileContent(QStringLiteral("lynx.evt"));
     QVERIFY2(evt.contains(QByteArray(",\"Jones, Jr.\",Lukasz,")), evt.constData());
     QVERIFY(fileContent(QStringLiteral("lynx.ppl")).contains(QByteArray(",\"Jones, Jr.\",Lukasz,")));
-    const QList<LynxHeat> after = LynxStartListFiles::readEvents(evt);
+    const QList<LynxHeat> after = readEvents(evt);
     QCOMPARE(after.first().entrants.first().lastName, QStringLiteral("Jones, Jr."));
     QCOMPARE(after.first().entrants.first().id, bib);
     // The serial line has the same name, a space where the comma was.
@@ -215,7 +292,7 @@ void TestLynxStartLists::writtenAgainOnlyWhenTheDatabaseChanged()
     QCOMPARE(QFileInfo(m_folder->filePath(QStringLiteral("lynx.evt"))).lastModified(), writtenAt);
 
     // A runner moves to another lane.
-    const QList<LynxHeat> heats = LynxStartListFiles::readEvents(fileContent(QStringLiteral("lynx.evt")));
+    const QList<LynxHeat> heats = readEvents(fileContent(QStringLiteral("lynx.evt")));
     const LynxEntrant runner = heats.first().entrants.first();
     QVERIFY(TestDatabase::exec(QStringLiteral(
         "UPDATE participations SET laneorder = 9 WHERE id = (SELECT participations_id FROM _participants"
@@ -226,7 +303,7 @@ void TestLynxStartLists::writtenAgainOnlyWhenTheDatabaseChanged()
         .arg(heats.first().heatNumber)));
     m_link->checkStartLists();
     QCOMPARE(written.count(), 1);
-    const QList<LynxHeat> after = LynxStartListFiles::readEvents(fileContent(QStringLiteral("lynx.evt")));
+    const QList<LynxHeat> after = readEvents(fileContent(QStringLiteral("lynx.evt")));
     QCOMPARE(after.first().entrants.last().id, runner.id);
     QCOMPARE(after.first().entrants.last().lane, QStringLiteral("9"));
     QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE participations SET laneorder = %1 WHERE laneorder = 9")
