@@ -46,29 +46,15 @@ public:
     // Competitor look-up (IDM and IRQ formats, "AMB" for IRQ when ambiguous).
     QString competitorReply(quint32 competitorNumber, const QString &genderHint, bool irqFormat);
 
-    // Schedule list and the steps through it. The step operations write their
-    // outputs only when they find a heat.
+    // Schedule list and the steps through it.
     QString scheduleReply();
     // A step through the schedule: the first or last heat, or the one before
     // or after the current heat.
     enum class ScheduleStep { First, Last, Previous, Next };
-    // A heat as the timing system numbers it.
-    struct HeatNumbers
-    {
-        int event = 0;
-        int round = 0;
-        int heat = 0;
-    };
     // The start list (SRP format) of the heat a step reaches, "NOK" when there
     // is none: one statement finds the heat and its participants.
     QString scheduleStepReply(ScheduleStep step, int currentEvent = 0, int currentRound = 0,
                               int currentHeat = 0);
-    void firstScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
-    void lastScheduledHeat(int &eventOut, int &roundOut, int &heatOut);
-    void previousScheduledHeat(int currentEvent, int currentRound, int currentHeat,
-                               int &eventOut, int &roundOut, int &heatOut);
-    void nextScheduledHeat(int currentEvent, int currentRound, int currentHeat,
-                           int &eventOut, int &roundOut, int &heatOut);
 
     // Keeps every results message in the journal file at filePath before
     // storing it, and stores later what could not be stored at once: at
@@ -94,7 +80,6 @@ public:
     // stored wait in the journal. source names where they came from in the
     // operator's lines ("100m-heat2.lif"); empty for the serial line.
     bool storeResults(const QString &data, bool fromFinishLynx, const QString &source = {});
-    static double parseTimeText(const QString &timeText);
 
     // Notice for the other programs that the timing system moved to a heat of
     // the current competition; true when the notice was written.
@@ -157,8 +142,6 @@ private:
     // warning for the operator and in the log, naming them and the one used.
     // what: the operation and heat ("Start list 3/1/2").
     void reportAmbiguousHeat(const TranslatableText &what, const QVariant &candidateCount, const QVariant &candidateHeats);
-    std::optional<HeatNumbers> scheduledHeat(ScheduleStep step, int currentEvent, int currentRound,
-                                             int currentHeat);
     // Runs the start-list statement over a heat source (see HeatLookup) and
     // builds the reply; "NOK" when the source finds no heat. askedFor names
     // the heat asked for in the operator's line, empty for a step.

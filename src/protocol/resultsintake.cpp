@@ -700,8 +700,3 @@ HeatResults parseHeatResults(const QString &data, bool fromFinishLynx)
     }
     return results;
 }
-
-double HytekEngine::parseTimeText(const QString &timeText)
-{
-    return secondsOfTime(timeText);
-}

@@ -121,15 +121,6 @@ QString scheduleLine(const StatementResult &rows, qsizetype row)
              unsignedText(combinedEvent ? event : 0), title);
 }
 
-void writeHeat(const std::optional<HytekEngine::HeatNumbers> &heat, int &eventOut, int &roundOut, int &heatOut)
-{
-    if (!heat)
-        return;
-    eventOut = heat->event;
-    roundOut = heat->round;
-    heatOut = heat->heat;
-}
-
 } // namespace
 
 namespace ScheduleQuery {
@@ -184,45 +175,4 @@ QString HytekEngine::scheduleStepReply(ScheduleStep step, int currentEvent, int 
     const QString stepped = QStringLiteral("SELECT * FROM (%1) AS stepped WHERE event_seqno <> 0")
                                 .arg(stepStatement(step, m_selection->currentSessionId() != 0));
     return startListFrom(stepped, stepValues(*m_selection, step, currentEvent, currentRound, currentHeat), 0, true);
-}
-
-std::optional<HytekEngine::HeatNumbers> HytekEngine::scheduledHeat(ScheduleStep step, int currentEvent,
-                                                                   int currentRound, int currentHeat)
-{
-    if (!m_selection || m_selection->currentCompetitionId() == 0)
-        return std::nullopt;
-
-    // Columns of a heat source.
-    enum { EventSeqnoOfHeat = 5, RoundSeqnoOfHeat = 6, HeatSeqnoOfHeat = 7 };
-    const StatementResult found =
-        m_runner->run(stepStatement(step, m_selection->currentSessionId() != 0),
-                      stepValues(*m_selection, step, currentEvent, currentRound, currentHeat));
-    if (found.isEmpty())
-        return std::nullopt;
-    return HeatNumbers{intAt(found, 0, EventSeqnoOfHeat), intAt(found, 0, RoundSeqnoOfHeat),
-                       intAt(found, 0, HeatSeqnoOfHeat)};
-}
-
-void HytekEngine::firstScheduledHeat(int &eventOut, int &roundOut, int &heatOut)
-{
-    writeHeat(scheduledHeat(ScheduleStep::First, 0, 0, 0), eventOut, roundOut, heatOut);
-}
-
-void HytekEngine::lastScheduledHeat(int &eventOut, int &roundOut, int &heatOut)
-{
-    writeHeat(scheduledHeat(ScheduleStep::Last, 0, 0, 0), eventOut, roundOut, heatOut);
-}
-
-void HytekEngine::previousScheduledHeat(int currentEvent, int currentRound, int currentHeat,
-                                        int &eventOut, int &roundOut, int &heatOut)
-{
-    writeHeat(scheduledHeat(ScheduleStep::Previous, currentEvent, currentRound, currentHeat), eventOut, roundOut,
-              heatOut);
-}
-
-void HytekEngine::nextScheduledHeat(int currentEvent, int currentRound, int currentHeat,
-                                    int &eventOut, int &roundOut, int &heatOut)
-{
-    writeHeat(scheduledHeat(ScheduleStep::Next, currentEvent, currentRound, currentHeat), eventOut, roundOut,
-              heatOut);
 }

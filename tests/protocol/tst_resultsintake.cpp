@@ -1,6 +1,7 @@
 #include "database/databaseconnection.h"
 #include "meetingfixture.h"
 #include "protocol/hytekengine.h"
+#include "protocol/resultstext.h"
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
@@ -17,8 +18,8 @@ private Q_SLOTS:
     void initTestCase();
     void init();
 
-    void parseTimeText_data();
-    void parseTimeText();
+    void secondsOfTime_data();
+    void secondsOfTime();
 
     void remResultStoredWithWindKindAndNotice();
     void rflResultRecordsLane_data();
@@ -133,7 +134,7 @@ QString TestResultsIntake::noticeOfHeat(int heatId) const
     return QStringLiteral("zentravik results|%1;hytek emulator").arg(QString::number(heatId));
 }
 
-void TestResultsIntake::parseTimeText_data()
+void TestResultsIntake::secondsOfTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("seconds");
@@ -158,11 +159,11 @@ void TestResultsIntake::parseTimeText_data()
     QTest::newRow("clock beyond a double gives 0") << QString(400, QLatin1Char('9')) << 0.0;
 }
 
-void TestResultsIntake::parseTimeText()
+void TestResultsIntake::secondsOfTime()
 {
     QFETCH(QString, text);
     QFETCH(double, seconds);
-    QCOMPARE(HytekEngine::parseTimeText(text), seconds);
+    QCOMPARE(ResultsText::secondsOfTime(text), seconds);
 }
 
 void TestResultsIntake::remResultStoredWithWindKindAndNotice()

@@ -105,7 +105,7 @@ const QString kSemiFinal = QStringLiteral("1,2,1,0,100m SemiFinal heat 1\r\n");
 const QString kDecathlon400 = QStringLiteral("7,4,1,7,Decathlon 400m heat 1\r\n");
 const QString kDecathlon1500 = QStringLiteral("7,5,1,7,Decathlon 1500m heat 1\r\n");
 
-// Heat numbers as the step operations give them; -1 stands for outputs left alone.
+// Heat numbers as a step reaches them; -1 stands for no heat reached.
 struct Heat
 {
     int event = -1;
@@ -131,22 +131,30 @@ char *toString(const Heat &heat)
                                     QString::number(heat.heat)));
 }
 
-// One step operation ("first", "last", "previous" or "next") from the current
-// heat; outputs left alone read -1.
+// One step ("first", "last", "previous" or "next") from the current heat, as
+// the heading of the start list the engine answers it with names the heat;
+// "NOK" (no heat reached) reads -1.
 Heat stepFrom(HytekEngine &engine, const QString &operation, const Heat &current)
 {
-    Heat found;
+    using Step = HytekEngine::ScheduleStep;
+    QString reply;
     if (operation == QLatin1String("first"))
-        engine.firstScheduledHeat(found.event, found.round, found.heat);
+        reply = engine.scheduleStepReply(Step::First);
     else if (operation == QLatin1String("last"))
-        engine.lastScheduledHeat(found.event, found.round, found.heat);
+        reply = engine.scheduleStepReply(Step::Last);
     else if (operation == QLatin1String("previous"))
-        engine.previousScheduledHeat(current.event, current.round, current.heat, found.event,
-                                     found.round, found.heat);
+        reply = engine.scheduleStepReply(Step::Previous, current.event, current.round, current.heat);
     else
-        engine.nextScheduledHeat(current.event, current.round, current.heat, found.event,
-                                 found.round, found.heat);
-    return found;
+        reply = engine.scheduleStepReply(Step::Next, current.event, current.round, current.heat);
+    if (reply == QLatin1String("NOK"))
+        return Heat{};
+    // "event,round,heat,title\r" and then the runners.
+    const QStringList heading = reply.section(QLatin1Char('\r'), 0, 0).split(QLatin1Char(','));
+    bool eventOk = false, roundOk = false, heatOk = false;
+    const Heat reached{heading.value(0).toInt(&eventOk), heading.value(1).toInt(&roundOk),
+                       heading.value(2).toInt(&heatOk)};
+    // A heading that is not one shows as a heat no test expects.
+    return eventOk && roundOk && heatOk ? reached : Heat{-2, -2, -2};
 }
 
 const Heat kUntouched{};
@@ -277,9 +285,7 @@ void TestSchedule::disciplineOfCombinedEvent()
     m_selection.sessionId = kMorning;
     QCOMPARE(m_engine.scheduleReply(), kHeats1 + kHeats2 + lines + k200Star + k200Dashes);
 
-    Heat next;
-    m_engine.nextScheduledHeat(1, 1, 2, next.event, next.round, next.heat);
-    QCOMPARE(next, nextAfterHeats2);
+    QCOMPARE(stepFrom(m_engine, QStringLiteral("next"), Heat{1, 1, 2}), nextAfterHeats2);
 }
 
 void TestSchedule::eventTypeWithoutFieldTypeIsTimed()

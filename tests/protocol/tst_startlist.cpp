@@ -410,11 +410,7 @@ void TestStartList::databaseGoneReadsAsNothingFound()
     QCOMPARE(m_engine.competitorReply(123, QString(), false), QStringLiteral(",F,,,0,\r"));
     QCOMPARE(m_engine.competitorReply(123, QString(), true), QStringLiteral(",,, (0)\r"));
     QCOMPARE(m_engine.scheduleReply(), QString());
-    int event = -1;
-    int round = -1;
-    int heat = -1;
-    m_engine.firstScheduledHeat(event, round, heat);
-    QCOMPARE(event, -1);
+    QCOMPARE(m_engine.scheduleStepReply(HytekEngine::ScheduleStep::First), QStringLiteral("NOK"));
 
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(m_engine.startListReply(3, 1, 2, 7, false),
