@@ -51,7 +51,8 @@ QByteArray eventsText(const QList<LynxHeat> &heats);
 // Everyone with an id, once, in the order of the schedule.
 QByteArray peopleText(const QList<LynxHeat> &heats);
 
-// Read back (the timing simulator and the tests read what the bridge wrote).
+// Read back: the tests read what the bridge wrote (the timing simulator
+// reads the folder with code of its own and links none of this).
 // A schedule line without round or heat number means round or heat 1.
 QList<LynxHeat> readSchedule(const QByteArray &content);
 QList<LynxHeat> readEvents(const QByteArray &content);
