@@ -204,7 +204,7 @@ private:
     bool m_readUnwritableFile = false; // what waits in a file that cannot be written was read once
     bool m_checkedLog = false;         // the write-ahead log an earlier run left was looked at
     bool m_checkpointDue = false;
-    QByteArray m_fileIdentity;     // device and inode of the open file
+    QByteArray m_fileIdentity;     // the open file's identity (Files::identityOf)
     QByteArray m_rowsIdentity;     // the file m_rowOf's rows are in
     qint64 m_lastId = 0;
 

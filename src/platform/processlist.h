@@ -5,8 +5,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// The few process calls the relay helper needs, over each system's own
-// interfaces (processlist_linux.cpp, processlist_windows.cpp).
+// The few process calls the relay helper and, on Windows, the journal lock
+// need, over each system's own interfaces (processlist_linux.cpp,
+// processlist_windows.cpp).
 namespace ProcessList {
 
 struct ProcessInfo
@@ -23,7 +24,8 @@ struct ProcessInfo
 // a Toolhelp32 snapshot).
 QList<ProcessInfo> runningProcesses();
 
-// True when the process runs (exists and has not ended).
+// True when the process runs. Linux: its /proc entry is there and not a
+// zombie. Windows: it has not ended, or it is there but not ours to look at.
 bool isRunning(qint64 pid);
 
 // The file name of a program called baseName here: "<baseName>.exe" on

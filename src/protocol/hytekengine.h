@@ -73,12 +73,15 @@ public:
     void useDatabase(const DatabaseIdentity &database);
 
     // Results of one heat ("REM": fromFinishLynx false, "RFL": true), kept in
-    // the journal first. True only when the heat was found in the current
-    // competition, every result line whose bib matches a participation of the
-    // heat was stored now (with its lane) and the notice was written. Lines
-    // whose bib matches nobody do not count; results that could not be
-    // stored wait in the journal. source names where they came from in the
-    // operator's lines ("100m-heat2.lif"); empty for the serial line.
+    // the journal first. True when the heat is in the database: its
+    // transaction committed (results, lanes and notice; lines whose bib
+    // matches nobody or that the database refused are left out, never
+    // replayed), or it is an identical copy of results the bridge had already
+    // stored on its own. False when the data is not valid, no competition is
+    // chosen, the heat does not exist, the database refused every line, or it
+    // waits in the journal to be stored later. source names where they came
+    // from in the operator's lines ("100m-heat2.lif"); empty for the serial
+    // line.
     bool storeResults(const QString &data, bool fromFinishLynx, const QString &source = {});
 
     // Notice for the other programs that the timing system moved to a heat of

@@ -7,13 +7,14 @@
 // root, so a journal that cannot be written is one with a file or folder in
 // the way, not one without write permission.
 
+#include "askuntilanswered.h"
 #include "meetingfixture.h"
 #include "programprocess.h"
 #include "pseudoterminal.h"
 #include "stadiumresponder.h"
 #include "testdatabase.h"
+#include "wirepacket.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,16 +37,9 @@ namespace {
 const QString kProgram = QStringLiteral(VELMORA_PROGRAM);
 const QString kResponder = QStringLiteral(VELMORA_DISCOVERY_RESPONDER);
 
-QByteArray packet(const char *command, const QByteArray &data = {})
-{
-    return QByteArray("\x01") + command + '\x02' + data + '\x04';
-}
-
 // The reply's command and data, "none" when nothing came.
-QByteArray ask(PseudoTerminal &line, const QByteArray &request, int timeoutMs = 10000)
+QByteArray textOf(const QByteArray &reply)
 {
-    line.write(request);
-    const QByteArray reply = line.read(timeoutMs, QByteArray("\x04"));
     if (!reply.startsWith('\x01') || !reply.endsWith('\x04'))
         return QByteArray("none");
     QByteArray body = reply.mid(1, reply.size() - 2);
@@ -53,6 +47,12 @@ QByteArray ask(PseudoTerminal &line, const QByteArray &request, int timeoutMs = 
     if (checksum >= 0)
         body.truncate(checksum);
     return body.replace('\x02', ' ');
+}
+
+QByteArray ask(PseudoTerminal &line, const QByteArray &request, int timeoutMs = 10000)
+{
+    line.write(request);
+    return textOf(line.read(timeoutMs, QByteArray("\x04")));
 }
 
 QByteArray resultsOfEight()
@@ -114,17 +114,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // requests that were answered late are read away, not left for the next one.
 bool answersOn(PseudoTerminal &line, const ProgramProcess &program)
 {
-    QDeadlineTimer deadline(30000);
-    for (int attempt = 0; !deadline.hasExpired() && program.isRunning(); ++attempt) {
-        if (ask(line, packet("WHM"), 1000) == QByteArray("WHR Velmora - Hytek")) {
-            if (attempt > 0) {
-                while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
-                }
-            }
-            return true;
-        }
-    }
-    return false;
+    const auto identified = [](const QByteArray &reply) {
+        return textOf(reply) == QByteArray("WHR Velmora - Hytek");
+    };
+    return !askUntilAnswered(line, program, packet("WHM"), identified).isEmpty();
 }
 
 // The id of a process that has ended and been reaped: nobody runs under it.
@@ -240,20 +233,10 @@ QStringList TestJournalProgram::onTheSecondLine(const QStringList &arguments) co
 
 bool TestJournalProgram::waitUntilConnected()
 {
-    QDeadlineTimer deadline(30000);
-    for (int attempt = 0; !deadline.hasExpired() && m_program->isRunning(); ++attempt) {
-        if (ask(m_line, packet("SLM", "3,1,2,0,"), 1000).contains("\r0,308,")) {
-            // Replies to the attempts answered late are read away, not taken
-            // for the next request's.
-            if (attempt > 0) {
-                while (!m_line.read(1500, QByteArray("\x04")).isEmpty()) {
-                }
-            }
-            return true;
-        }
-        QTest::qWait(300);
-    }
-    return false;
+    const auto fromTheDatabase = [](const QByteArray &reply) { return reply.contains("\r0,308,"); };
+    return !askUntilAnswered(m_line, *m_program, packet("SLM", "3,1,2,0,"), fromTheDatabase,
+                             AskingPace{30000, 1000, 300})
+                .isEmpty();
 }
 
 void TestJournalProgram::heatWaitingWhenTheProgramIsKilledIsStoredOnceAfterItsRestart()

@@ -2,12 +2,14 @@
 // answers (another subnet, a VPN): listed first, connected, its competitions
 // listed; in the window and in the real program.
 
+#include "askuntilanswered.h"
 #include "programprocess.h"
 #include "pseudoterminal.h"
 #include "programentry.h"
 #include "stoppedprocesses.h"
 #include "testdatabase.h"
 #include "vlhytekemulatordialog.h"
+#include "wirepacket.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -136,15 +138,10 @@ void TestNamedServer::headlessProgramSendsNoReplyPastItsDeadline()
 
     // Once connected, the start list of heat 1; the answers of the attempts
     // before are read away.
-    QByteArray reply;
-    QDeadlineTimer connected(20000);
-    while (!reply.contains("de Vries") && !connected.hasExpired()) {
-        line.write(QByteArray("\x01SLM\x02" "1,1,1,0,\x04"));
-        reply = line.read(500, QByteArray("\x04"));
-    }
+    const auto startList = [](const QByteArray &reply) { return reply.contains("de Vries"); };
+    const QByteArray reply = askUntilAnswered(line, program, packet("SLM", "1,1,1,0,"), startList,
+                                              AskingPace{20000, 500, 0});
     QVERIFY2(reply.contains("de Vries"), reply.constData());
-    while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
-    }
 
     StoppedProcesses frozen(TestDatabase::serverProcesses());
     QTRY_VERIFY(frozen.allStopped());

@@ -8,6 +8,7 @@
 // LeakSanitizer found nothing: a connection left open, or still being made,
 // when the process ends is reported as a leak and ends it with another status.
 
+#include "askuntilanswered.h"
 #include "database/databaseconnection.h"
 #include "meetingfixture.h"
 #include "programprocess.h"
@@ -15,8 +16,8 @@
 #include "silenthost.h"
 #include "stoppedprocesses.h"
 #include "testdatabase.h"
+#include "wirepacket.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -43,11 +44,6 @@ constexpr int kStopWhileServerWorksMs = DatabaseConnection::kExitCancelAfterMs +
 // While the server does not even take the cancel request: the connection is cut.
 constexpr int kStopWhileServerHangsMs =
     DatabaseConnection::kExitCancelAfterMs + DatabaseConnection::kExitDropAfterMs + kEndingMarginMs;
-
-QByteArray packet(const char *command, const QByteArray &data = {})
-{
-    return QByteArray("\x01") + command + '\x02' + data + '\x04';
-}
 
 // Results for the eight runners of the meeting's heat 2 of round 1 of event 3.
 QByteArray resultsOfEight()
@@ -206,21 +202,10 @@ std::unique_ptr<ProgramProcess> TestProgramStop::start(const QString &mode, cons
 
 bool TestProgramStop::waitUntilConnected(PseudoTerminal &line, const ProgramProcess &program)
 {
-    QDeadlineTimer deadline(30000);
-    for (int attempt = 0; !deadline.hasExpired() && program.isRunning(); ++attempt) {
-        line.write(packet("SLM", "3,1,2,0,"));
-        if (line.read(1000, QByteArray("\x04")).contains("\r0,308,")) {
-            // Replies to the attempts answered late are read away, not taken
-            // for the next request's.
-            if (attempt > 0) {
-                while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
-                }
-            }
-            return true;
-        }
-        QTest::qWait(300);
-    }
-    return false;
+    const auto fromTheDatabase = [](const QByteArray &reply) { return reply.contains("\r0,308,"); };
+    return !askUntilAnswered(line, program, packet("SLM", "3,1,2,0,"), fromTheDatabase,
+                             AskingPace{30000, 1000, 300})
+                .isEmpty();
 }
 
 void TestProgramStop::expectCleanStop(ProgramProcess &program, int boundMs)

@@ -10,6 +10,7 @@
 #include "pseudoterminal.h"
 #include "stoppedprocesses.h"
 #include "testdatabase.h"
+#include "wirepacket.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -34,11 +35,6 @@ const QString kProgram = QStringLiteral(VELMORA_PROGRAM);
 // runs every half of it.
 constexpr int kWatchdogTimeoutMs = 2000;
 const QString kDot = QStringLiteral(" \u00b7 ");
-
-QByteArray packet(const char *command, const QByteArray &data = {})
-{
-    return QByteArray("\x01") + command + '\x02' + data + '\x04';
-}
 
 // Results for the eight runners of the meeting's heat 2 of round 1 of event 3.
 QByteArray resultsOfEight()

@@ -1,11 +1,13 @@
 // The real program, started as its own process on a pseudo-terminal, talking
 // to a test that plays the timing system on the other end of the line.
 
+#include "askuntilanswered.h"
 #include "database/databaseconnection.h"
 #include "discovery/discoveryprotocol.h"
 #include "programprocess.h"
 #include "pseudoterminal.h"
 #include "silenthost.h"
+#include "wirepacket.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -24,33 +26,15 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELMORA_PROGRAM);
 
-QByteArray packet(const char *command, const QByteArray &data = {})
-{
-    return QByteArray("\x01") + command + '\x02' + data + '\x04';
-}
-
 // Sends a request until the program answers: it may still be starting and
-// not yet reading the line. Returns the first reply alone.
+// not yet reading the line (a slow start under load or a sanitizer). Returns
+// the first reply alone: two may arrive in one read.
 QByteArray firstAnswer(PseudoTerminal &line, const ProgramProcess &program, const QByteArray &request)
 {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (!program.isRunning())
-            return {};
-        line.write(request);
-        const QByteArray reply = line.read(500, QByteArray("\x04"));
-        if (reply.isEmpty())
-            continue;
-        // A request that went unanswered within the half second may still be
-        // answered late (a slow start under load or a sanitizer): those
-        // replies are read away here, not taken for the next request's. Two
-        // of them may arrive in one read.
-        if (attempt > 0) {
-            while (!line.read(1500, QByteArray("\x04")).isEmpty()) {
-            }
-        }
-        return reply.left(reply.indexOf('\x04') + 1);
-    }
-    return {};
+    const auto any = [](const QByteArray &reply) { return !reply.isEmpty(); };
+    const QByteArray reply =
+        askUntilAnswered(line, program, request, any, AskingPace{20000, 500, 0});
+    return reply.left(reply.indexOf('\x04') + 1);
 }
 
 } // namespace

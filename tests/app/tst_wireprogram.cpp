@@ -5,11 +5,12 @@
 // the database does not list, and heats that share their numbers.
 
 #include "database/rememberedchoice.h"
+#include "askuntilanswered.h"
 #include "programprocess.h"
 #include "pseudoterminal.h"
 #include "testdatabase.h"
+#include "wirepacket.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -24,11 +25,6 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELMORA_PROGRAM);
 constexpr int kChoiceNotInDatabaseExitCode = 5;
-
-QByteArray packet(const QByteArray &command, const QByteArray &data = {})
-{
-    return '\x01' + command + '\x02' + data + '\x04';
-}
 
 quint32 byteSum(const QByteArray &bytes)
 {
@@ -216,20 +212,11 @@ QByteArray TestWireProgram::ask(const QByteArray &request, int timeoutMs)
 
 QByteArray TestWireProgram::firstFoundAnswer(const QByteArray &request)
 {
-    QDeadlineTimer deadline(30000);
-    for (int attempt = 0; !deadline.hasExpired() && m_program->isRunning(); ++attempt) {
-        const QByteArray reply = ask(request, 1000);
+    const auto found = [](const QByteArray &reply) {
         const QByteArray data = dataOf(reply);
-        if (!data.isEmpty() && data != "NOK") {
-            if (attempt > 0) {
-                while (!m_line.read(1500, QByteArray("\x04")).isEmpty()) {
-                }
-            }
-            return reply;
-        }
-        QTest::qWait(200);
-    }
-    return {};
+        return !data.isEmpty() && data != "NOK";
+    };
+    return askUntilAnswered(m_line, *m_program, request, found, AskingPace{30000, 1000, 200});
 }
 
 qint64 TestWireProgram::logSize() const
