@@ -12,15 +12,15 @@
 
 namespace {
 
-// Characters the Desktop Entry Specification reserves in an Exec argument:
-// an argument holding one is quoted.
+// Characters a desktop file's Exec line reserves: an argument holding one
+// is quoted, or the launcher would split or expand it.
 const QString kReservedInExec = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
 // Inside quotes these four keep their meaning unless a backslash precedes them.
 const QString kEscapedInQuotes = QStringLiteral("\"`$\\");
 
 QString folder()
 {
-    // Honours XDG_CONFIG_HOME, else ~/.config, as the specification says.
+    // XDG_CONFIG_HOME when set, else ~/.config: where the sessions look.
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 
