@@ -1,5 +1,7 @@
 #include "autostart.h"
 
+#include "windowsarguments.h"
+
 #include <QDir>
 #include <QSettings>
 
@@ -37,40 +39,6 @@ bool forgetApproval()
     return approval.status() == QSettings::NoError;
 }
 
-bool needsQuotes(const QString &argument)
-{
-    return argument.isEmpty() || argument.contains(QLatin1Char(' ')) || argument.contains(QLatin1Char('\t'))
-        || argument.contains(QLatin1Char('\n')) || argument.contains(QLatin1Char('\v'))
-        || argument.contains(QLatin1Char('"'));
-}
-
-// One argument as the C runtime's command-line parser (CommandLineToArgvW)
-// reads it back: backslashes are literal except before a double quote, where
-// they are doubled, and the quote itself gets one more.
-QString quotedArgument(const QString &argument)
-{
-    if (!needsQuotes(argument))
-        return argument;
-    QString text(QLatin1Char('"'));
-    int backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"'))
-            text += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-        else
-            text += QString(backslashes, QLatin1Char('\\'));
-        text += c;
-        backslashes = 0;
-    }
-    // Before the closing quote, as before any quote.
-    text += QString(backslashes * 2, QLatin1Char('\\'));
-    text += QLatin1Char('"');
-    return text;
-}
-
 } // namespace
 
 namespace Autostart {
@@ -81,7 +49,7 @@ QString commandLine(const QString &program, const QStringList &arguments)
     // path never holds a quote. Quoted always, as "Program Files" has a space.
     QStringList words{QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"')};
     for (const QString &argument : arguments)
-        words.append(quotedArgument(argument));
+        words.append(WindowsArguments::quoted(argument));
     return words.join(QLatin1Char(' '));
 }
 

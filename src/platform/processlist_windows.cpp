@@ -1,5 +1,7 @@
 #include "processlist.h"
 
+#include "windowsarguments.h"
+
 #include <QDir>
 
 #include <string>
@@ -32,32 +34,6 @@ QString imagePathOf(DWORD pid)
 bool hasEnded(HANDLE process)
 {
     return ::WaitForSingleObject(process, 0) != WAIT_TIMEOUT;
-}
-
-// One argument as CommandLineToArgvW and the C runtime read it back:
-// backslashes are literal except before a quote, where they are doubled.
-QString quotedArgument(const QString &argument)
-{
-    if (!argument.isEmpty() && !argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('\t'))
-        && !argument.contains(QLatin1Char('"')))
-        return argument;
-    QString quoted = QStringLiteral("\"");
-    int backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"'))
-            quoted += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-        else
-            quoted += QString(backslashes, QLatin1Char('\\'));
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted += QString(backslashes * 2, QLatin1Char('\\'));
-    quoted += QLatin1Char('"');
-    return quoted;
 }
 
 } // namespace
@@ -113,9 +89,9 @@ DetachedProcess DetachedProcess::start(const QString &program, const QStringList
                                        const QString &workingDirectory)
 {
     const QString nativeProgram = QDir::toNativeSeparators(program);
-    QString commandLine = quotedArgument(nativeProgram);
+    QString commandLine = WindowsArguments::quoted(nativeProgram);
     for (const QString &argument : arguments)
-        commandLine += QLatin1Char(' ') + quotedArgument(argument);
+        commandLine += QLatin1Char(' ') + WindowsArguments::quoted(argument);
     // CreateProcessW may write into the command line it is given.
     std::wstring command = commandLine.toStdWString();
     const std::wstring application = nativeProgram.toStdWString();

@@ -15,14 +15,12 @@
 #include "pseudoterminal.h"
 #include "silenthost.h"
 #include "stoppedprocesses.h"
+#include "tablelock.h"
 #include "testdatabase.h"
 #include "wirepacket.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,44 +85,6 @@ bool anyBesides(const QStringList &found, const QStringList &excluded)
 {
     return std::any_of(found.cbegin(), found.cend(), [&](const QString &item) { return !excluded.contains(item); });
 }
-
-// Holds a table locked from a session of its own until it goes, so that the
-// program's statements on that table wait on the server.
-class TableLock final
-{
-public:
-    explicit TableLock(const QString &lockStatement)
-    {
-        QSqlDatabase session = QSqlDatabase::cloneDatabase(TestDatabase::fixture(), kName);
-        if (!session.open() || !session.transaction())
-            return;
-        QSqlQuery lock(session);
-        m_held = lock.exec(lockStatement);
-        if (!m_held)
-            qWarning("cannot lock: %s", qPrintable(lock.lastError().text()));
-    }
-    ~TableLock() { release(); }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
-
-    bool isHeld() const { return m_held; }
-    void release()
-    {
-        if (!QSqlDatabase::contains(kName))
-            return;
-        {
-            QSqlDatabase session = QSqlDatabase::database(kName, false);
-            session.rollback();
-            session.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-        m_held = false;
-    }
-
-private:
-    static inline const QString kName = QStringLiteral("table-lock");
-    bool m_held = false;
-};
 
 } // namespace
 

@@ -9,15 +9,13 @@
 #include "programprocess.h"
 #include "pseudoterminal.h"
 #include "stoppedprocesses.h"
+#include "tablelock.h"
 #include "testdatabase.h"
 #include "wirepacket.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,43 +169,6 @@ QList<qint64> backendsWaitingOnALock()
         pids << pid.toLongLong();
     return pids;
 }
-
-// Holds a table locked from a session of its own until released.
-class TableLock final
-{
-public:
-    explicit TableLock(const QString &table)
-    {
-        QSqlDatabase session = QSqlDatabase::cloneDatabase(TestDatabase::fixture(), kName);
-        if (!session.open() || !session.transaction())
-            return;
-        QSqlQuery lock(session);
-        m_held = lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
-        if (!m_held)
-            qWarning("cannot lock: %s", qPrintable(lock.lastError().text()));
-    }
-    ~TableLock() { release(); }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
-
-    bool isHeld() const { return m_held; }
-    void release()
-    {
-        if (!QSqlDatabase::contains(kName))
-            return;
-        {
-            QSqlDatabase session = QSqlDatabase::database(kName, false);
-            session.rollback();
-            session.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-        m_held = false;
-    }
-
-private:
-    static inline const QString kName = QStringLiteral("table-lock");
-    bool m_held = false;
-};
 
 // A loopback port nothing listens on: connections to it are refused at once.
 quint16 closedPort()
@@ -378,7 +339,7 @@ void TestServiceNotify::watchdogFedByTheMainLoopWhileTheDatabaseHangs()
     // Fed at half the time the manager waits.
     QTRY_VERIFY_WITH_TIMEOUT(m_socket->watchdogsSince(0) >= 2, 10 * kWatchdogTimeoutMs);
 
-    TableLock lock(QStringLiteral("photofinishresults"));
+    TableLock lock(QStringLiteral("LOCK TABLE photofinishresults IN ACCESS EXCLUSIVE MODE"));
     QVERIFY(lock.isHeld());
     m_line.write(packet("REM", resultsOfEight()));
     QTRY_VERIFY_WITH_TIMEOUT(!backendsWaitingOnALock().isEmpty(), 15000);
