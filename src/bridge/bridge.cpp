@@ -76,17 +76,15 @@ void Bridge::startWorkers()
     connect(m_engineWorker->engine(), &HytekEngine::commandOutcome, &m_activity, &ActivityFeed::onCommandOutcome);
     connect(m_engineWorker, &EngineWorker::databaseReachable, &m_activity, &ActivityFeed::onDatabaseReachable);
     connect(m_engineWorker, &EngineWorker::databaseRefused, &m_activity, &ActivityFeed::onDatabaseRefused);
-    connect(m_engineWorker->engine(), &HytekEngine::waitingHeatsChanged, &m_activity,
-            &ActivityFeed::onWaitingHeatsChanged);
-    connect(m_engineWorker->engine(), &HytekEngine::heatStoredLater, &m_activity, &ActivityFeed::onHeatStoredLater);
-    connect(m_engineWorker->engine(), &HytekEngine::heatStored, &m_activity, &ActivityFeed::onHeatStored);
-    connect(m_engineWorker->engine(), &HytekEngine::resultLineUnmatched, &m_activity,
-            &ActivityFeed::onResultLineUnmatched);
-    connect(m_engineWorker->engine(), &HytekEngine::waitingElsewhereChanged, &m_activity,
-            &ActivityFeed::onWaitingElsewhereChanged);
-    connect(m_engineWorker->engine(), &HytekEngine::journalHeldInMemoryChanged, &m_activity,
-            &ActivityFeed::onJournalHeldInMemory);
-    connect(m_engineWorker->engine(), &HytekEngine::journalProblem, &m_activity, &ActivityFeed::onJournalProblem);
+    const ResultsStorage *results = m_engineWorker->results();
+    connect(results, &ResultsStorage::outcome, &m_activity, &ActivityFeed::onCommandOutcome);
+    connect(results, &ResultsStorage::waitingHeatsChanged, &m_activity, &ActivityFeed::onWaitingHeatsChanged);
+    connect(results, &ResultsStorage::heatStoredLater, &m_activity, &ActivityFeed::onHeatStoredLater);
+    connect(results, &ResultsStorage::heatStored, &m_activity, &ActivityFeed::onHeatStored);
+    connect(results, &ResultsStorage::resultLineUnmatched, &m_activity, &ActivityFeed::onResultLineUnmatched);
+    connect(results, &ResultsStorage::waitingElsewhereChanged, &m_activity, &ActivityFeed::onWaitingElsewhereChanged);
+    connect(results, &ResultsStorage::journalHeldInMemoryChanged, &m_activity, &ActivityFeed::onJournalHeldInMemory);
+    connect(results, &ResultsStorage::journalProblem, &m_activity, &ActivityFeed::onJournalProblem);
     connect(m_engineWorker->fileLink(), &FileLink::activity, &m_activity, &ActivityFeed::note);
 
     m_catalogWorker = new CatalogWorker;
@@ -133,12 +131,12 @@ HytekEngine *Bridge::engine() const
     return m_engineWorker ? m_engineWorker->engine() : nullptr;
 }
 
-// The engine opens the file on its own thread.
+// The storage opens the file on its own thread.
 void Bridge::useResultsJournal(const QString &filePath)
 {
     m_journalPath = filePath;
-    if (HytekEngine *hytekEngine = engine())
-        hytekEngine->useJournal(filePath);
+    if (m_engineWorker)
+        m_engineWorker->results()->useJournal(filePath);
 }
 
 FileLink *Bridge::fileLink() const
@@ -348,7 +346,7 @@ void Bridge::chooseServerSettings(const DatabaseSettings &chosen, const QString 
         worker->useServer(settings);
     }, Qt::QueuedConnection);
     // Results that waited for a database may go in now.
-    QMetaObject::invokeMethod(m_engineWorker->engine(), &HytekEngine::replayJournalSoon, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_engineWorker->results(), &ResultsStorage::replayJournalSoon, Qt::QueuedConnection);
     loadCompetitions();
 }
 

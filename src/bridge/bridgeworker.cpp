@@ -23,8 +23,9 @@ QString freshConnectionName(const QString &purpose)
 EngineWorker::EngineWorker(const CompetitionSelection *selection, QObject *parent)
     : QObject(parent)
     , m_connection(freshConnectionName(QStringLiteral("engine")))
-    , m_engine(selection, &m_connection, this)
-    , m_fileLink(&m_engine, &m_connection, selection, this)
+    , m_results(selection, &m_connection, this)
+    , m_engine(selection, &m_connection, &m_results, this)
+    , m_fileLink(&m_results, &m_connection, selection, this)
 {
     m_connection.setReachabilityListener([this](bool reachable) { Q_EMIT databaseReachable(reachable); });
     m_connection.setRefusalListener([this](const TranslatableText &reason) { Q_EMIT databaseRefused(reason); });
@@ -57,7 +58,7 @@ void EngineWorker::useServer(const DatabaseSettings &settings, const QString &di
 {
     m_connection.setSettings(settings);
     m_connection.reset();
-    m_engine.useDatabase({settings.hostName, settings.port, settings.databaseName, displayName});
+    m_results.useDatabase({settings.hostName, settings.port, settings.databaseName, displayName});
 }
 
 CatalogWorker::CatalogWorker(QObject *parent)

@@ -3,6 +3,7 @@
 #include "database/databaseconnection.h"
 #include "filelink/filelink.h"
 #include "protocol/hytekengine.h"
+#include "results/resultsstorage.h"
 #include "requeststamp.h"
 
 #include <QMap>
@@ -11,8 +12,9 @@
 
 class CompetitionSelection;
 
-// The protocol engine with a database connection of its own, on a thread of
-// its own: requests wait on the database there and nowhere else. Lives on
+// The protocol engine, the file link and the results storage both hand
+// results to, with a database connection of their own, on a thread of their
+// own: requests wait on the database there and nowhere else. Lives on
 // that thread from just after its construction until it is deleted there.
 class EngineWorker final : public QObject
 {
@@ -23,8 +25,9 @@ public:
     explicit EngineWorker(const CompetitionSelection *selection, QObject *parent = nullptr);
 
     HytekEngine *engine() { return &m_engine; }
+    ResultsStorage *results() { return &m_results; }
     // The link through a shared folder, beside the serial line: the same
-    // engine and connection, so its statements wait on this thread too.
+    // storage and connection, so its statements wait on this thread too.
     FileLink *fileLink() { return &m_fileLink; }
 
     // The next request connects afresh to the server of these settings.
@@ -48,6 +51,7 @@ Q_SIGNALS:
 
 private:
     DatabaseConnection m_connection;
+    ResultsStorage m_results;
     HytekEngine m_engine;
     FileLink m_fileLink;
     RequestStamp m_stamp;   // of the request being handled

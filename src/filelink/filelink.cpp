@@ -5,7 +5,7 @@
 #include "liffile.h"
 #include "logging.h"
 #include "lynxstartlists.h"
-#include "protocol/hytekengine.h"
+#include "results/resultsstorage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,13 +31,16 @@ bool isResultsFile(const QFileInfo &info)
 
 } // namespace
 
-FileLink::FileLink(HytekEngine *engine, StatementRunner *runner, const CompetitionSelection *selection,
+FileLink::FileLink(ResultsStorage *results, StatementRunner *runner, const CompetitionSelection *selection,
                    QObject *parent)
     : QObject(parent)
-    , m_engine(engine)
+    , m_results(results)
     , m_runner(runner)
     , m_selection(selection)
 {
+    m_results->setReader(ResultsOrigin::ResultsFile, [](const QByteArray &content) {
+        return LifFile::heatResults(LifFile::read(content));
+    });
 }
 
 FileLink::~FileLink() = default;
@@ -278,13 +281,17 @@ bool FileLink::takeFile(const QString &fileName, const QByteArray &content)
     }
     m_toldNoCompetition = false;
     qCInfo(lcBridge).noquote() << "results file" << fileName << "read:" << lif.runners.size() << "runners";
-    // Kept in the journal before the engine returns; only then is the file
+    // Kept in the journal before the storage returns; only then is the file
     // taken as read, so a stop in between reads it again (and the journal
     // does not store an identical heat twice).
-    const bool stored = m_engine->storeResults(LifFile::asResultsData(lif), true, fileName);
+    const ResultsStorage::Stored stored =
+        m_results->store({ResultsOrigin::ResultsFile, content, LifFile::heatResults(lif), fileName});
     // Without a journal nothing keeps what the database could not take: the
     // file is read again at the next start (or when it changes).
-    if (stored || m_engine->journal())
+    // The entry's claim on an identical copy is never given up here: the
+    // same file read again (under another name, or after what was read was
+    // forgotten) is the same heat, until a newer one of it is stored.
+    if (stored.inDatabase || m_results->journal())
         remember(fileName, fingerprintOf(content));
     Q_EMIT resultsFileRead(fileName);
     return true;

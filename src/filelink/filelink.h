@@ -11,16 +11,16 @@
 #include <QString>
 
 class CompetitionSelection;
-class HytekEngine;
 class QFileSystemWatcher;
 class QTimer;
+class ResultsStorage;
 class StatementRunner;
 
 // The link to the timing system through a shared folder. Writes the start
 // lists (lynx.sch, lynx.evt, lynx.ppl) for the chosen competition and session
 // and writes them again when the database changes; reads every results file
-// (.lif) the timing system saves there and hands it to the engine as "RFL"
-// data, so it goes through the results journal like results from the line.
+// (.lif) the timing system saves there and hands its heat to the results
+// storage, which keeps it in the journal like results from the line.
 //
 // The folder's files belong to the timing system: the link never moves,
 // renames or deletes one. A results file counts once its size and time have
@@ -30,9 +30,9 @@ class StatementRunner;
 // file again stores nothing, a corrected file is stored again as a heat sent
 // again.
 //
-// Lives on the engine's thread and runs its statements through the engine's
-// runner, so neither a window nor the serial line waits on the folder or the
-// database.
+// Lives on the thread of the database connection (the storage's and the
+// engine's), so neither a window nor the serial line waits on the folder or
+// the database.
 class FileLink final : public QObject
 {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
     static constexpr int kScanMs = 2000;
     static constexpr int kSettleMs = 1000;
 
-    FileLink(HytekEngine *engine, StatementRunner *runner, const CompetitionSelection *selection,
+    FileLink(ResultsStorage *results, StatementRunner *runner, const CompetitionSelection *selection,
              QObject *parent = nullptr);
     ~FileLink() override;
 
@@ -99,7 +99,7 @@ private:
     void saveState();
     QString stateKey(const QString &fileName) const;
 
-    HytekEngine *m_engine = nullptr;
+    ResultsStorage *m_results = nullptr;
     StatementRunner *m_runner = nullptr;
     const CompetitionSelection *m_selection = nullptr;
     QString m_folder;

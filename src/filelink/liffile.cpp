@@ -1,7 +1,7 @@
 #include "liffile.h"
 
 #include "lynxcsv.h"
-#include "protocol/resultstext.h"
+#include "results/resultstext.h"
 
 #include <QStringList>
 
@@ -101,21 +101,18 @@ LifResults read(const QByteArray &content)
     return results;
 }
 
-QString asResultsData(const LifResults &results)
+HeatResults heatResults(const LifResults &results)
 {
-    QString data = QStringLiteral("%1,%2,%3,%4,%5,%6,\r")
-                       .arg(QString::number(results.eventNumber), QString::number(results.roundNumber),
-                            QString::number(results.heatNumber), dataField(results.eventName),
-                            dataField(results.wind), dataField(results.windUnit));
+    // A file without a runner holds no results: nothing is stored for it,
+    // not even the notice that results came.
+    if (!results.readable || results.runners.isEmpty())
+        return {};
+    HeatResults heat = heatNamed(results.eventNumber, results.roundNumber, results.heatNumber, results.wind);
     for (const LifRunner &runner : results.runners) {
         const QString time = hasPlace(runner) ? runner.time : placeCodeAsTime(runner.place);
-        data += QStringList{dataField(runner.place), dataField(runner.id), dataField(runner.lane),
-                            dataField(runner.lastName), dataField(runner.firstName),
-                            dataField(runner.affiliation), dataField(time)}
-                    .join(QLatin1Char(','))
-            + QLatin1Char('\r');
+        heat.addLine(runner.place, runner.id, runner.lane, time);
     }
-    return data;
+    return heat;
 }
 
 QString heatText(const LifResults &results)

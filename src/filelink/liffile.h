@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/heatresults.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -45,12 +47,10 @@ constexpr qsizetype kLargestFile = 4 * 1024 * 1024;
 
 LifResults read(const QByteArray &content);
 
-// The results as "RFL" data, so they take exactly the road of results sent
-// on the serial line (header wind in field 4; bib, lane and time in fields 1,
-// 2 and 6 of a line; CR after each line). A runner with a code instead of a
-// place carries the code where the time goes, which holds no time: his lane
-// is recorded, no time.
-QString asResultsData(const LifResults &results);
+// The heat the file holds, as results are stored whichever link they came
+// by. A runner with a code instead of a place has the code for his time,
+// which holds no time: his lane is recorded, no time.
+HeatResults heatResults(const LifResults &results);
 
 // "3/1/2", as the operator reads a heat.
 QString heatText(const LifResults &results);

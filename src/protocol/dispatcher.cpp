@@ -2,7 +2,8 @@
 #include "hytekengine.h"
 
 #include "buildinfo.h"
-#include "heatlookup.h"
+#include "database/heatlookup.h"
+#include "results/resultsstorage.h"
 #include "logging.h"
 #include "packet.h"
 #include "replytexts.h"
@@ -54,7 +55,7 @@ void questionForCompetitorId(HytekEngine &engine, const QString &data)
 
 void setResults(HytekEngine &engine, const QString &data)
 {
-    const bool stored = engine.storeResults(data, false);
+    const bool stored = engine.storeResults(data, ResultsOrigin::SetResults);
     engine.sendReply(QStringLiteral("RER"), stored ? QStringLiteral("OK") : kNotFound, false);
 }
 
@@ -128,7 +129,7 @@ void resultsFromFinishLynx(HytekEngine &engine, const QString &data)
 {
     // The timing system gets its acknowledgement whatever the intake made of
     // the results; the intake reports its own troubles.
-    engine.storeResults(data, true);
+    engine.storeResults(data, ResultsOrigin::FinishLynxResults);
     engine.sendReply(QStringLiteral("ROK"), QString(), true);
 }
 
@@ -222,10 +223,14 @@ bool HytekDispatch::onlyReads(const QString &command)
     return known && known->need == Need::Reading;
 }
 
-HytekEngine::HytekEngine(const CompetitionSelection *selection, StatementRunner *runner,
+HytekEngine::HytekEngine(const CompetitionSelection *selection, StatementRunner *runner, ResultsStorage *results,
                          QObject *parent)
-    : QObject(parent), m_selection(selection), m_runner(runner)
+    : QObject(parent)
+    , m_selection(selection)
+    , m_runner(runner)
+    , m_results(results ? results : new ResultsStorage(selection, runner, this))
 {
+    readResultsOfTheLine();
 }
 
 void HytekEngine::onHytekCommand(const QByteArray &command)

@@ -2,10 +2,10 @@
 
 #include "database/competitionselection.h"
 #include "database/statementrunner.h"
-#include "heatlookup.h"
+#include "database/heatlookup.h"
 #include "logging.h"
 #include "packet.h"
-#include "replytexts.h"
+#include "databasedefaults.h"
 
 #include <QStringList>
 
@@ -41,7 +41,7 @@ bool HytekEngine::announceNextEvent(const QString &data)
             .arg(HeatLookup::statement()),
         HeatLookup::values(competitionId, static_cast<int>(fields.at(0).toUInt()),
                            static_cast<int>(fields.at(1).toUInt()), static_cast<int>(fields.at(2).toUInt()))
-            + QVariantList{ReplyTexts::kSystemName});
+            + QVariantList{kSystemName});
     if (!written.ok) {
         qCDebug(lcProtocol) << "next event not announced: the database could not be reached";
         Q_EMIT commandOutcome(trLater("HytekEngine", "Next event %1: the database did not answer").arg(heatName),

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The fixed texts the engine answers with and signs its rows with, in one
-// place: the timing system and the other programs compare them byte for byte.
+// The fixed texts the engine answers with, in one place: the timing system
+// compares them byte for byte.
 namespace ReplyTexts {
 
 // Nothing found: start lists, schedule steps, and REM results not stored.
@@ -12,7 +12,5 @@ inline const QString kNotFound = QStringLiteral("NOK");
 inline const QString kAmbiguous = QStringLiteral("AMB");
 // No competitor matches an IDM or IRQ look-up.
 inline const QString kNoCompetitor = QStringLiteral("0,,,,,\r");
-// How this program names itself in the rows it writes.
-inline const QString kSystemName = QStringLiteral("hytek emulator");
 
 } // namespace ReplyTexts

@@ -2,7 +2,7 @@
 
 #include "database/competitionselection.h"
 #include "database/statementrunner.h"
-#include "heatlookup.h"
+#include "database/heatlookup.h"
 #include "replytexts.h"
 #include "replyvalues.h"
 #include "startlistquery.h"

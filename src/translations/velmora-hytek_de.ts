@@ -446,70 +446,6 @@ selbst findet.</translation>
         <translation>Nächster Wettbewerb %1 angekündigt</translation>
     </message>
     <message>
-        <source>%1 from %2</source>
-        <translation>%1 aus %2</translation>
-    </message>
-    <message>
-        <source>Results %1: no competition chosen, not stored</source>
-        <translation>Ergebnisse %1: kein Wettkampf gewählt, nicht gespeichert</translation>
-    </message>
-    <message>
-        <source>Results %1: no such heat in the competition, not stored</source>
-        <translation>Ergebnisse %1: diesen Lauf gibt es im Wettkampf nicht, nicht gespeichert</translation>
-    </message>
-    <message>
-        <source>Results %1: the same results were stored already, not stored again</source>
-        <translation>Ergebnisse %1: dieselben Ergebnisse waren schon gespeichert, nicht erneut gespeichert</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored, %3 refused</source>
-        <translation>Ergebnisse %1: %2 gespeichert, %3 abgelehnt</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored</source>
-        <translation>Ergebnisse %1: %2 gespeichert</translation>
-    </message>
-    <message>
-        <source>not stored now, and not kept: the bridge runs without a results journal</source>
-        <translation>jetzt nicht gespeichert und nicht aufbewahrt: die Brücke läuft ohne Ergebnisjournal</translation>
-    </message>
-    <message>
-        <source>not stored now, held in memory only: the results journal cannot be written</source>
-        <translation>jetzt nicht gespeichert, nur im Speicher gehalten: das Ergebnisjournal ist nicht beschreibbar</translation>
-    </message>
-    <message>
-        <source>not stored now, kept to be stored later</source>
-        <translation>jetzt nicht gespeichert, zum späteren Speichern aufbewahrt</translation>
-    </message>
-    <message>
-        <source>Results %1: %2</source>
-        <translation>Ergebnisse %1: %2</translation>
-    </message>
-    <message>
-        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
-        <translation>Ergebnisse %1: die Datenbank kann nicht mehr sagen, ob sie gespeichert wurden; nicht erneut gespeichert, prüfen Sie den Lauf in der Datenbank</translation>
-    </message>
-    <message>
-        <source>Results %1: lanes not set, refused by the database: %2</source>
-        <translation>Ergebnisse %1: Bahnen nicht gesetzt, von der Datenbank abgelehnt: %2</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored</source>
-        <translation>Ergebnisse %1: Startnummer %2 von der Datenbank abgelehnt, nicht gespeichert</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
-        <translation>Ergebnisse %1: Startnummer %2 von der Datenbank abgelehnt, nicht gespeichert: %3</translation>
-    </message>
-    <message>
-        <source>1 heat waiting for %1</source>
-        <translation>1 Lauf wartet auf %1</translation>
-    </message>
-    <message>
-        <source>%1 heats waiting for %2</source>
-        <translation>%1 Läufe warten auf %2</translation>
-    </message>
-    <message>
         <source>Start list %1: no competition chosen</source>
         <translation>Startliste %1: kein Wettkampf gewählt</translation>
     </message>
@@ -621,6 +557,73 @@ selbst findet.</translation>
     <message>
         <source>Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting</source>
         <translation>Ergebnisjournal %1 wurde während der Benutzung entfernt oder ersetzt: neu angelegt mit den %2 noch wartenden Läufen</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsStorage</name>
+    <message>
+        <source>%1 from %2</source>
+        <translation>%1 aus %2</translation>
+    </message>
+    <message>
+        <source>Results %1: no competition chosen, not stored</source>
+        <translation>Ergebnisse %1: kein Wettkampf gewählt, nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>Results %1: no such heat in the competition, not stored</source>
+        <translation>Ergebnisse %1: diesen Lauf gibt es im Wettkampf nicht, nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>Results %1: the same results were stored already, not stored again</source>
+        <translation>Ergebnisse %1: dieselben Ergebnisse waren schon gespeichert, nicht erneut gespeichert</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored, %3 refused</source>
+        <translation>Ergebnisse %1: %2 gespeichert, %3 abgelehnt</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored</source>
+        <translation>Ergebnisse %1: %2 gespeichert</translation>
+    </message>
+    <message>
+        <source>not stored now, and not kept: the bridge runs without a results journal</source>
+        <translation>jetzt nicht gespeichert und nicht aufbewahrt: die Brücke läuft ohne Ergebnisjournal</translation>
+    </message>
+    <message>
+        <source>not stored now, held in memory only: the results journal cannot be written</source>
+        <translation>jetzt nicht gespeichert, nur im Speicher gehalten: das Ergebnisjournal ist nicht beschreibbar</translation>
+    </message>
+    <message>
+        <source>not stored now, kept to be stored later</source>
+        <translation>jetzt nicht gespeichert, zum späteren Speichern aufbewahrt</translation>
+    </message>
+    <message>
+        <source>Results %1: %2</source>
+        <translation>Ergebnisse %1: %2</translation>
+    </message>
+    <message>
+        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
+        <translation>Ergebnisse %1: die Datenbank kann nicht mehr sagen, ob sie gespeichert wurden; nicht erneut gespeichert, prüfen Sie den Lauf in der Datenbank</translation>
+    </message>
+    <message>
+        <source>Results %1: lanes not set, refused by the database: %2</source>
+        <translation>Ergebnisse %1: Bahnen nicht gesetzt, von der Datenbank abgelehnt: %2</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored</source>
+        <translation>Ergebnisse %1: Startnummer %2 von der Datenbank abgelehnt, nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
+        <translation>Ergebnisse %1: Startnummer %2 von der Datenbank abgelehnt, nicht gespeichert: %3</translation>
+    </message>
+    <message>
+        <source>1 heat waiting for %1</source>
+        <translation>1 Lauf wartet auf %1</translation>
+    </message>
+    <message>
+        <source>%1 heats waiting for %2</source>
+        <translation>%1 Läufe warten auf %2</translation>
     </message>
 </context>
 <context>

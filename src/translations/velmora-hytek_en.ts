@@ -445,70 +445,6 @@ and the Velmora competition database, which it finds on the local network.</tran
         <translation>Next event %1 announced</translation>
     </message>
     <message>
-        <source>%1 from %2</source>
-        <translation>%1 from %2</translation>
-    </message>
-    <message>
-        <source>Results %1: no competition chosen, not stored</source>
-        <translation>Results %1: no competition chosen, not stored</translation>
-    </message>
-    <message>
-        <source>Results %1: no such heat in the competition, not stored</source>
-        <translation>Results %1: no such heat in the competition, not stored</translation>
-    </message>
-    <message>
-        <source>Results %1: the same results were stored already, not stored again</source>
-        <translation>Results %1: the same results were stored already, not stored again</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored, %3 refused</source>
-        <translation>Results %1: %2 stored, %3 refused</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored</source>
-        <translation>Results %1: %2 stored</translation>
-    </message>
-    <message>
-        <source>not stored now, and not kept: the bridge runs without a results journal</source>
-        <translation>not stored now, and not kept: the bridge runs without a results journal</translation>
-    </message>
-    <message>
-        <source>not stored now, held in memory only: the results journal cannot be written</source>
-        <translation>not stored now, held in memory only: the results journal cannot be written</translation>
-    </message>
-    <message>
-        <source>not stored now, kept to be stored later</source>
-        <translation>not stored now, kept to be stored later</translation>
-    </message>
-    <message>
-        <source>Results %1: %2</source>
-        <translation>Results %1: %2</translation>
-    </message>
-    <message>
-        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
-        <translation>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</translation>
-    </message>
-    <message>
-        <source>Results %1: lanes not set, refused by the database: %2</source>
-        <translation>Results %1: lanes not set, refused by the database: %2</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored</source>
-        <translation>Results %1: bib %2 refused by the database, not stored</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
-        <translation>Results %1: bib %2 refused by the database, not stored: %3</translation>
-    </message>
-    <message>
-        <source>1 heat waiting for %1</source>
-        <translation>1 heat waiting for %1</translation>
-    </message>
-    <message>
-        <source>%1 heats waiting for %2</source>
-        <translation>%1 heats waiting for %2</translation>
-    </message>
-    <message>
         <source>Start list %1: no competition chosen</source>
         <translation>Start list %1: no competition chosen</translation>
     </message>
@@ -620,6 +556,73 @@ and the Velmora competition database, which it finds on the local network.</tran
     <message>
         <source>Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting</source>
         <translation>Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsStorage</name>
+    <message>
+        <source>%1 from %2</source>
+        <translation>%1 from %2</translation>
+    </message>
+    <message>
+        <source>Results %1: no competition chosen, not stored</source>
+        <translation>Results %1: no competition chosen, not stored</translation>
+    </message>
+    <message>
+        <source>Results %1: no such heat in the competition, not stored</source>
+        <translation>Results %1: no such heat in the competition, not stored</translation>
+    </message>
+    <message>
+        <source>Results %1: the same results were stored already, not stored again</source>
+        <translation>Results %1: the same results were stored already, not stored again</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored, %3 refused</source>
+        <translation>Results %1: %2 stored, %3 refused</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored</source>
+        <translation>Results %1: %2 stored</translation>
+    </message>
+    <message>
+        <source>not stored now, and not kept: the bridge runs without a results journal</source>
+        <translation>not stored now, and not kept: the bridge runs without a results journal</translation>
+    </message>
+    <message>
+        <source>not stored now, held in memory only: the results journal cannot be written</source>
+        <translation>not stored now, held in memory only: the results journal cannot be written</translation>
+    </message>
+    <message>
+        <source>not stored now, kept to be stored later</source>
+        <translation>not stored now, kept to be stored later</translation>
+    </message>
+    <message>
+        <source>Results %1: %2</source>
+        <translation>Results %1: %2</translation>
+    </message>
+    <message>
+        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
+        <translation>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</translation>
+    </message>
+    <message>
+        <source>Results %1: lanes not set, refused by the database: %2</source>
+        <translation>Results %1: lanes not set, refused by the database: %2</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored</source>
+        <translation>Results %1: bib %2 refused by the database, not stored</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
+        <translation>Results %1: bib %2 refused by the database, not stored: %3</translation>
+    </message>
+    <message>
+        <source>1 heat waiting for %1</source>
+        <translation>1 heat waiting for %1</translation>
+    </message>
+    <message>
+        <source>%1 heats waiting for %2</source>
+        <translation>%1 heats waiting for %2</translation>
     </message>
 </context>
 <context>

@@ -446,70 +446,6 @@ réseau local.</translation>
         <translation>Épreuve suivante %1 annoncée</translation>
     </message>
     <message>
-        <source>%1 from %2</source>
-        <translation>%1 de %2</translation>
-    </message>
-    <message>
-        <source>Results %1: no competition chosen, not stored</source>
-        <translation>Résultats %1 : aucune compétition choisie, non enregistrés</translation>
-    </message>
-    <message>
-        <source>Results %1: no such heat in the competition, not stored</source>
-        <translation>Résultats %1 : cette série n&apos;existe pas dans la compétition, non enregistrés</translation>
-    </message>
-    <message>
-        <source>Results %1: the same results were stored already, not stored again</source>
-        <translation>Résultats %1 : les mêmes résultats étaient déjà enregistrés, pas enregistrés à nouveau</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored, %3 refused</source>
-        <translation>Résultats %1 : %2 enregistrés, %3 refusés</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored</source>
-        <translation>Résultats %1 : %2 enregistrés</translation>
-    </message>
-    <message>
-        <source>not stored now, and not kept: the bridge runs without a results journal</source>
-        <translation>pas enregistrés maintenant, ni conservés : la passerelle fonctionne sans journal des résultats</translation>
-    </message>
-    <message>
-        <source>not stored now, held in memory only: the results journal cannot be written</source>
-        <translation>pas enregistrés maintenant, gardés en mémoire seulement : le journal des résultats ne peut pas être écrit</translation>
-    </message>
-    <message>
-        <source>not stored now, kept to be stored later</source>
-        <translation>pas enregistrés maintenant, conservés pour être enregistrés plus tard</translation>
-    </message>
-    <message>
-        <source>Results %1: %2</source>
-        <translation>Résultats %1 : %2</translation>
-    </message>
-    <message>
-        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
-        <translation>Résultats %1 : la base de données ne peut plus dire s&apos;ils ont été enregistrés ; pas enregistrés à nouveau, vérifiez la série dans la base</translation>
-    </message>
-    <message>
-        <source>Results %1: lanes not set, refused by the database: %2</source>
-        <translation>Résultats %1 : couloirs non renseignés, refusés par la base de données : %2</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored</source>
-        <translation>Résultats %1 : dossard %2 refusé par la base de données, non enregistré</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
-        <translation>Résultats %1 : dossard %2 refusé par la base de données, non enregistré : %3</translation>
-    </message>
-    <message>
-        <source>1 heat waiting for %1</source>
-        <translation>1 série en attente de %1</translation>
-    </message>
-    <message>
-        <source>%1 heats waiting for %2</source>
-        <translation>%1 séries en attente de %2</translation>
-    </message>
-    <message>
         <source>Start list %1: no competition chosen</source>
         <translation>Liste de départ %1 : aucune compétition choisie</translation>
     </message>
@@ -621,6 +557,73 @@ réseau local.</translation>
     <message>
         <source>Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting</source>
         <translation>Journal des résultats %1 supprimé ou remplacé en cours d&apos;utilisation : recréé avec les %2 séries encore en attente</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsStorage</name>
+    <message>
+        <source>%1 from %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Results %1: no competition chosen, not stored</source>
+        <translation>Résultats %1 : aucune compétition choisie, non enregistrés</translation>
+    </message>
+    <message>
+        <source>Results %1: no such heat in the competition, not stored</source>
+        <translation>Résultats %1 : cette série n&apos;existe pas dans la compétition, non enregistrés</translation>
+    </message>
+    <message>
+        <source>Results %1: the same results were stored already, not stored again</source>
+        <translation>Résultats %1 : les mêmes résultats étaient déjà enregistrés, pas enregistrés à nouveau</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored, %3 refused</source>
+        <translation>Résultats %1 : %2 enregistrés, %3 refusés</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored</source>
+        <translation>Résultats %1 : %2 enregistrés</translation>
+    </message>
+    <message>
+        <source>not stored now, and not kept: the bridge runs without a results journal</source>
+        <translation>pas enregistrés maintenant, ni conservés : la passerelle fonctionne sans journal des résultats</translation>
+    </message>
+    <message>
+        <source>not stored now, held in memory only: the results journal cannot be written</source>
+        <translation>pas enregistrés maintenant, gardés en mémoire seulement : le journal des résultats ne peut pas être écrit</translation>
+    </message>
+    <message>
+        <source>not stored now, kept to be stored later</source>
+        <translation>pas enregistrés maintenant, conservés pour être enregistrés plus tard</translation>
+    </message>
+    <message>
+        <source>Results %1: %2</source>
+        <translation>Résultats %1 : %2</translation>
+    </message>
+    <message>
+        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
+        <translation>Résultats %1 : la base de données ne peut plus dire s&apos;ils ont été enregistrés ; pas enregistrés à nouveau, vérifiez la série dans la base</translation>
+    </message>
+    <message>
+        <source>Results %1: lanes not set, refused by the database: %2</source>
+        <translation>Résultats %1 : couloirs non renseignés, refusés par la base de données : %2</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored</source>
+        <translation>Résultats %1 : dossard %2 refusé par la base de données, non enregistré</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
+        <translation>Résultats %1 : dossard %2 refusé par la base de données, non enregistré : %3</translation>
+    </message>
+    <message>
+        <source>1 heat waiting for %1</source>
+        <translation>1 série en attente de %1</translation>
+    </message>
+    <message>
+        <source>%1 heats waiting for %2</source>
+        <translation>%1 séries en attente de %2</translation>
     </message>
 </context>
 <context>

@@ -445,70 +445,6 @@ en de Velmora-wedstrijddatabase, die ze zelf op het lokale netwerk vindt.</trans
         <translation>Volgend onderdeel %1 aangekondigd</translation>
     </message>
     <message>
-        <source>%1 from %2</source>
-        <translation>%1 uit %2</translation>
-    </message>
-    <message>
-        <source>Results %1: no competition chosen, not stored</source>
-        <translation>Uitslag %1: geen wedstrijd gekozen, niet opgeslagen</translation>
-    </message>
-    <message>
-        <source>Results %1: no such heat in the competition, not stored</source>
-        <translation>Uitslag %1: die serie bestaat niet in de wedstrijd, niet opgeslagen</translation>
-    </message>
-    <message>
-        <source>Results %1: the same results were stored already, not stored again</source>
-        <translation>Uitslag %1: dezelfde uitslag was al opgeslagen, niet opnieuw opgeslagen</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored, %3 refused</source>
-        <translation>Uitslag %1: %2 opgeslagen, %3 geweigerd</translation>
-    </message>
-    <message>
-        <source>Results %1: %2 stored</source>
-        <translation>Uitslag %1: %2 opgeslagen</translation>
-    </message>
-    <message>
-        <source>not stored now, and not kept: the bridge runs without a results journal</source>
-        <translation>nu niet opgeslagen, en niet bewaard: de brug werkt zonder uitslagenjournaal</translation>
-    </message>
-    <message>
-        <source>not stored now, held in memory only: the results journal cannot be written</source>
-        <translation>nu niet opgeslagen, alleen in het geheugen bewaard: het uitslagenjournaal kan niet worden geschreven</translation>
-    </message>
-    <message>
-        <source>not stored now, kept to be stored later</source>
-        <translation>nu niet opgeslagen, bewaard om later op te slaan</translation>
-    </message>
-    <message>
-        <source>Results %1: %2</source>
-        <translation>Uitslag %1: %2</translation>
-    </message>
-    <message>
-        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
-        <translation>Uitslag %1: de database kan niet meer zeggen of ze is opgeslagen; niet opnieuw opgeslagen, controleer de serie in de database</translation>
-    </message>
-    <message>
-        <source>Results %1: lanes not set, refused by the database: %2</source>
-        <translation>Uitslag %1: banen niet ingevuld, geweigerd door de database: %2</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored</source>
-        <translation>Uitslag %1: startnummer %2 geweigerd door de database, niet opgeslagen</translation>
-    </message>
-    <message>
-        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
-        <translation>Uitslag %1: startnummer %2 geweigerd door de database, niet opgeslagen: %3</translation>
-    </message>
-    <message>
-        <source>1 heat waiting for %1</source>
-        <translation>1 serie wacht op %1</translation>
-    </message>
-    <message>
-        <source>%1 heats waiting for %2</source>
-        <translation>%1 series wachten op %2</translation>
-    </message>
-    <message>
         <source>Start list %1: no competition chosen</source>
         <translation>Startlijst %1: geen wedstrijd gekozen</translation>
     </message>
@@ -620,6 +556,73 @@ en de Velmora-wedstrijddatabase, die ze zelf op het lokale netwerk vindt.</trans
     <message>
         <source>Results journal %1 was removed or replaced while in use: made anew with the %2 heats still waiting</source>
         <translation>Uitslagenjournaal %1 is tijdens gebruik verwijderd of vervangen: opnieuw aangemaakt met de %2 series die nog wachten</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsStorage</name>
+    <message>
+        <source>%1 from %2</source>
+        <translation>%1 uit %2</translation>
+    </message>
+    <message>
+        <source>Results %1: no competition chosen, not stored</source>
+        <translation>Uitslag %1: geen wedstrijd gekozen, niet opgeslagen</translation>
+    </message>
+    <message>
+        <source>Results %1: no such heat in the competition, not stored</source>
+        <translation>Uitslag %1: die serie bestaat niet in de wedstrijd, niet opgeslagen</translation>
+    </message>
+    <message>
+        <source>Results %1: the same results were stored already, not stored again</source>
+        <translation>Uitslag %1: dezelfde uitslag was al opgeslagen, niet opnieuw opgeslagen</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored, %3 refused</source>
+        <translation>Uitslag %1: %2 opgeslagen, %3 geweigerd</translation>
+    </message>
+    <message>
+        <source>Results %1: %2 stored</source>
+        <translation>Uitslag %1: %2 opgeslagen</translation>
+    </message>
+    <message>
+        <source>not stored now, and not kept: the bridge runs without a results journal</source>
+        <translation>nu niet opgeslagen, en niet bewaard: de brug werkt zonder uitslagenjournaal</translation>
+    </message>
+    <message>
+        <source>not stored now, held in memory only: the results journal cannot be written</source>
+        <translation>nu niet opgeslagen, alleen in het geheugen bewaard: het uitslagenjournaal kan niet worden geschreven</translation>
+    </message>
+    <message>
+        <source>not stored now, kept to be stored later</source>
+        <translation>nu niet opgeslagen, bewaard om later op te slaan</translation>
+    </message>
+    <message>
+        <source>Results %1: %2</source>
+        <translation>Uitslag %1: %2</translation>
+    </message>
+    <message>
+        <source>Results %1: the database can no longer tell whether they were stored; not stored again, check the heat in the database</source>
+        <translation>Uitslag %1: de database kan niet meer zeggen of ze is opgeslagen; niet opnieuw opgeslagen, controleer de serie in de database</translation>
+    </message>
+    <message>
+        <source>Results %1: lanes not set, refused by the database: %2</source>
+        <translation>Uitslag %1: banen niet ingevuld, geweigerd door de database: %2</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored</source>
+        <translation>Uitslag %1: startnummer %2 geweigerd door de database, niet opgeslagen</translation>
+    </message>
+    <message>
+        <source>Results %1: bib %2 refused by the database, not stored: %3</source>
+        <translation>Uitslag %1: startnummer %2 geweigerd door de database, niet opgeslagen: %3</translation>
+    </message>
+    <message>
+        <source>1 heat waiting for %1</source>
+        <translation>1 serie wacht op %1</translation>
+    </message>
+    <message>
+        <source>%1 heats waiting for %2</source>
+        <translation>%1 series wachten op %2</translation>
     </message>
 </context>
 <context>

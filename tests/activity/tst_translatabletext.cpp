@@ -45,10 +45,10 @@ void TestTranslatableText::initTestCase()
     m_translator.table = {
         {QStringLiteral("HytekEngine|Start list %1 sent, %2 runners"),
          QStringLiteral("Startlijst %1 verzonden, %2 lopers")},
-        {QStringLiteral("HytekEngine|Results %1: %2"), QStringLiteral("Uitslag %1: %2")},
-        {QStringLiteral("HytekEngine|not stored now, kept to be stored later"),
+        {QStringLiteral("ResultsStorage|Results %1: %2"), QStringLiteral("Uitslag %1: %2")},
+        {QStringLiteral("ResultsStorage|not stored now, kept to be stored later"),
          QStringLiteral("nu niet opgeslagen, bewaard om later op te slaan")},
-        {QStringLiteral("HytekEngine|%1 from %2"), QStringLiteral("%1 uit %2")},
+        {QStringLiteral("ResultsStorage|%1 from %2"), QStringLiteral("%1 uit %2")},
         {QStringLiteral("Order|%1 before %2"), QStringLiteral("%2 na %1")},
         {QStringLiteral("ActivityFeed|Database unreachable"), QStringLiteral("Database onbereikbaar")},
         {QStringLiteral("ActivityFeed|: %1 heats waiting"), QStringLiteral(": %1 series wachten")},
@@ -72,9 +72,9 @@ void TestTranslatableText::sourceAndTranslation_data()
         << trLater("HytekEngine", "Start list %1 sent, %2 runners").arg(QStringLiteral("3/1/2"), 8)
         << QStringLiteral("Start list 3/1/2 sent, 8 runners") << QStringLiteral("Startlijst 3/1/2 verzonden, 8 lopers");
     QTest::newRow("a translated text inside another, each in its language")
-        << trLater("HytekEngine", "Results %1: %2")
-               .arg(trLater("HytekEngine", "%1 from %2").arg(QStringLiteral("3/1/2"), QStringLiteral("race.lif")),
-                    trLater("HytekEngine", "not stored now, kept to be stored later"))
+        << trLater("ResultsStorage", "Results %1: %2")
+               .arg(trLater("ResultsStorage", "%1 from %2").arg(QStringLiteral("3/1/2"), QStringLiteral("race.lif")),
+                    trLater("ResultsStorage", "not stored now, kept to be stored later"))
         << QStringLiteral("Results 3/1/2 from race.lif: not stored now, kept to be stored later")
         << QStringLiteral("Uitslag 3/1/2 uit race.lif: nu niet opgeslagen, bewaard om later op te slaan");
     QTest::newRow("translation that puts the values the other way round")

@@ -63,15 +63,15 @@ void feedADay(ActivityFeed &feed)
             break;
         case 1:
         case 4:
-            log->add(trLater("HytekEngine", "Results %1: %2 stored").arg(heat(i), 8), ActivitySeverity::Info, at);
+            log->add(trLater("ResultsStorage", "Results %1: %2 stored").arg(heat(i), 8), ActivitySeverity::Info, at);
             break;
         default:
             log->add(trLater("HytekEngine", "Next event %1 announced").arg(heat(i + 1)), ActivitySeverity::Info, at);
             break;
         }
     }
-    log->add(trLater("HytekEngine", "Results %1: %2 stored")
-                 .arg(trLater("HytekEngine", "%1 from %2").arg(QStringLiteral("3/1/2"), QStringLiteral("100m-heat2.lif")), 8),
+    log->add(trLater("ResultsStorage", "Results %1: %2 stored")
+                 .arg(trLater("ResultsStorage", "%1 from %2").arg(QStringLiteral("3/1/2"), QStringLiteral("100m-heat2.lif")), 8),
              ActivitySeverity::Info, start.addSecs(180 * 200));
     // The long one through the feed's own path, as the bridge reports it.
     feed.onServerChosen(QStringLiteral("Stadium database"));

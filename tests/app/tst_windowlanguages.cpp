@@ -34,8 +34,8 @@ std::unique_ptr<VLHytekEmulatorDialog> makeDialog()
     // A few lines of a morning, as the engine reports them.
     ActivityFeed *feed = dialog->activityFeed();
     feed->note(trLater("HytekEngine", "Start list %1 sent, %2 runners").arg(QStringLiteral("3/1/2"), 8));
-    feed->note(trLater("HytekEngine", "Results %1: %2 stored")
-                   .arg(trLater("HytekEngine", "%1 from %2").arg(QStringLiteral("3/1/2"), QStringLiteral("100m-heat2.lif")), 8));
+    feed->note(trLater("ResultsStorage", "Results %1: %2 stored")
+                   .arg(trLater("ResultsStorage", "%1 from %2").arg(QStringLiteral("3/1/2"), QStringLiteral("100m-heat2.lif")), 8));
     feed->note(trLater("ActivityFeed", "Results %1: bib %2 matches nobody").arg(QStringLiteral("3/1/2"), 99),
                ActivitySeverity::Warning);
     feed->note(trLater("HytekEngine", "Next event %1 announced").arg(QStringLiteral("1/2/1")));

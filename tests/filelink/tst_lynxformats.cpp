@@ -1,7 +1,6 @@
 #include "filelink/liffile.h"
 #include "filelink/lynxcsv.h"
-#include "protocol/resultsstore.h"
-#include "protocol/resultstext.h"
+#include "results/resultstext.h"
 
 #include <QtTest>
 
@@ -23,7 +22,7 @@ private Q_SLOTS:
     void readsResults();
     void unreadableResults_data();
     void unreadableResults();
-    void resultsDataTakesTheRoadOfRfl();
+    void heatOfAResultsFile();
 };
 
 void TestLynxFormats::splitLine_data()
@@ -177,9 +176,9 @@ void TestLynxFormats::unreadableResults()
     QCOMPARE(results.problem, problem);
 }
 
-// The engine reads the converted text as it reads "RFL": bib, lane, time,
-// the wind of the header; a runner with a code has no time but his lane.
-void TestLynxFormats::resultsDataTakesTheRoadOfRfl()
+// The heat a file holds: bib, lane, time and place of each runner, the wind
+// of the header; a runner with a code has no time but his lane.
+void TestLynxFormats::heatOfAResultsFile()
 {
     const LifResults lif = LifFile::read(
         "3,1,2,\"100m, Final\",-0.4,m/s\r\n"
@@ -189,7 +188,7 @@ void TestLynxFormats::resultsDataTakesTheRoadOfRfl()
         // Found by fuzzing: a code that reads like a clock is no time either.
         ".3,303,7,Runner,Cas,,10.2\r\n");
     QVERIFY(lif.readable);
-    const HeatResults results = parseHeatResults(LifFile::asResultsData(lif), true);
+    const HeatResults results = LifFile::heatResults(lif);
     QVERIFY(results.valid);
     QCOMPARE(results.eventNumber, 3u);
     QCOMPARE(results.roundNumber, 1u);
@@ -200,7 +199,9 @@ void TestLynxFormats::resultsDataTakesTheRoadOfRfl()
     QCOMPARE(results.lines.at(0).lane, 4u);
     QCOMPARE(ResultsText::timeAsDecimalText(results.lines.at(0).timeText), QStringLiteral("65.25"));
     QVERIFY(results.lines.at(0).hasTime);
+    QCOMPARE(results.lines.at(0).place, QStringLiteral("1"));
     QCOMPARE(results.lines.at(1).bibText, QStringLiteral("301"));
+    QCOMPARE(results.lines.at(1).place, QStringLiteral("DQ"));
     QCOMPARE(results.lines.at(1).lane, 5u);
     QVERIFY(!results.lines.at(1).hasTime);
     QCOMPARE(results.lines.at(2).lane, 6u);

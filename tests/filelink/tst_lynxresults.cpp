@@ -3,7 +3,8 @@
 #include "filelink/filelink.h"
 #include "filelink/lynxstartlists.h"
 #include "journal/resultsjournal.h"
-#include "protocol/hytekengine.h"
+#include "results/heatentries.h"
+#include "results/resultsstorage.h"
 #include "testdatabase.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ private:
     FakeSelection m_selection;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
-    std::unique_ptr<HytekEngine> m_engine;
+    std::unique_ptr<ResultsStorage> m_results;
     std::unique_ptr<FileLink> m_link;
     LynxHeat m_heat;
 };
@@ -104,9 +105,9 @@ void TestLynxResults::init()
 void TestLynxResults::startLink()
 {
     m_link.reset();
-    m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
-    m_engine->useJournal(m_dir->filePath(QStringLiteral("journal.sqlite")));
-    m_link = std::make_unique<FileLink>(m_engine.get(), TestDatabase::programConnection(), &m_selection);
+    m_results = std::make_unique<ResultsStorage>(&m_selection, TestDatabase::programConnection());
+    m_results->useJournal(m_dir->filePath(QStringLiteral("journal.sqlite")));
+    m_link = std::make_unique<FileLink>(m_results.get(), TestDatabase::programConnection(), &m_selection);
     m_link->setStateFile(m_dir->filePath(QStringLiteral("state/read.txt")));
     m_link->setFolder(m_folder);
 }
@@ -114,7 +115,7 @@ void TestLynxResults::startLink()
 void TestLynxResults::cleanup()
 {
     m_link.reset();
-    m_engine.reset();
+    m_results.reset();
     m_dir.reset();
     if (!TestDatabase::scalar(QStringLiteral("SELECT 1")).isValid())
         TestDatabase::cluster(QStringLiteral("start"));
@@ -176,8 +177,8 @@ int TestLynxResults::notices() const
 void TestLynxResults::finishersDnfAndUnknownId()
 {
     QSignalSpy read(m_link.get(), &FileLink::resultsFileRead);
-    QSignalSpy outcomes(m_engine.get(), &HytekEngine::commandOutcome);
-    QSignalSpy unmatched(m_engine.get(), &HytekEngine::resultLineUnmatched);
+    QSignalSpy outcomes(m_results.get(), &ResultsStorage::outcome);
+    QSignalSpy unmatched(m_results.get(), &ResultsStorage::resultLineUnmatched);
     QVERIFY(writeFile(kFileName, resultsFile()));
     QVERIFY(waitForRead(read, 1));
 
@@ -288,7 +289,7 @@ void TestLynxResults::fileWrittenSlowlyIsReadOnceComplete()
 void TestLynxResults::unknownHeatAndUnreadableFileAreReported()
 {
     QSignalSpy read(m_link.get(), &FileLink::resultsFileRead);
-    QSignalSpy outcomes(m_engine.get(), &HytekEngine::commandOutcome);
+    QSignalSpy outcomes(m_results.get(), &ResultsStorage::outcome);
     QSignalSpy activity(m_link.get(), &FileLink::activity);
     QVERIFY(writeFile(QStringLiteral("a-unknown.lif"), "99,1,1,Nothing,,\r\n1,123,1,A,B,C,10.5\r\n"));
     QVERIFY(writeFile(QStringLiteral("b-broken.lif"), "3,1,2,100m,,\r\n1,123,1,\"A,B,C,10.5\r\n"));
@@ -312,12 +313,12 @@ void TestLynxResults::resultsWaitInTheJournalWhileTheDatabaseIsDown()
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QVERIFY(writeFile(kFileName, resultsFile()));
     QVERIFY(waitForRead(read, 1));
-    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 1);
+    QCOMPARE(HeatEntries::pendingCount(*m_results->journal(), DatabaseIdentity()), 1);
 
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(notices(), 1, 60000);
     QCOMPARE(storedResults(), int(m_heat.entrants.size()) - 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(HeatEntries::pendingCount(*m_results->journal(), DatabaseIdentity()), 0, 10000);
     QCOMPARE(read.count(), 1);
 }
 
@@ -325,8 +326,8 @@ void TestLynxResults::withoutAJournalAFileNotStoredIsReadAgainAtTheNextStart()
 {
     const auto startWithoutJournal = [this] {
         m_link.reset();
-        m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
-        m_link = std::make_unique<FileLink>(m_engine.get(), TestDatabase::programConnection(), &m_selection);
+        m_results = std::make_unique<ResultsStorage>(&m_selection, TestDatabase::programConnection());
+        m_link = std::make_unique<FileLink>(m_results.get(), TestDatabase::programConnection(), &m_selection);
         m_link->setStateFile(m_dir->filePath(QStringLiteral("state/read.txt")));
         m_link->setFolder(m_folder);
     };

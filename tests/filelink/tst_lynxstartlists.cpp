@@ -167,7 +167,7 @@ void TestLynxStartLists::init()
     m_selection.sessionId = 0;
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    m_link = std::make_unique<FileLink>(&m_engine, TestDatabase::programConnection(), &m_selection);
+    m_link = std::make_unique<FileLink>(m_engine.results(), TestDatabase::programConnection(), &m_selection);
     m_link->setStateFile(m_folder->filePath(QStringLiteral("state/read.txt")));
 }
 

@@ -1,27 +1,18 @@
 // Reading a results file (.lif) from the shared folder: any bytes are read or
-// refused with a line and a reason; what is read reaches the engine as
-// "RFL" data that names the same heat and has a line for every runner with a
-// time or a lane, and fields written by the file link read back unchanged.
+// refused with a line and a reason; what is read gives the heat of the same
+// numbers with a line for every runner with a time or a lane, and fields
+// written by the file link read back unchanged.
 #include "filelink/liffile.h"
 #include "filelink/lynxcsv.h"
 #include "fuzzcheck.h"
-#include "protocol/resultsstore.h"
-#include "protocol/resultstext.h"
+#include "results/heatresults.h"
+#include "results/resultstext.h"
 
 #include <QStringList>
 
 #include <limits>
 
 namespace {
-
-QString asDataField(QString text)
-{
-    for (QChar &c : text) {
-        if (c == QLatin1Char(',') || c.unicode() < 0x20)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
 
 void checkResults(const QByteArray &content)
 {
@@ -31,35 +22,32 @@ void checkResults(const QByteArray &content)
         FUZZ_CHECK(lif.problemLine >= 0, FuzzSupport::visible(content));
         return;
     }
-    const QString data = LifFile::asResultsData(lif);
-    const HeatResults results = parseHeatResults(data, true);
-    FUZZ_CHECK(results.valid || lif.runners.isEmpty(), data);
+    const HeatResults results = LifFile::heatResults(lif);
+    const QString shown = FuzzSupport::visible(content);
+    FUZZ_CHECK(results.valid == !lif.runners.isEmpty(), shown);
     if (!results.valid)
         return;
     FUZZ_CHECK(results.eventNumber == lif.eventNumber && results.roundNumber == lif.roundNumber
                    && results.heatNumber == lif.heatNumber,
-               data);
-    // One data line per runner, and no runner's text spills into another field.
-    FUZZ_CHECK(ResultsText::splitLines(data).size() == lif.runners.size() + 1, data);
+               shown);
     qsizetype used = 0;
     for (const LifRunner &runner : lif.runners) {
         bool placed = runner.place.isEmpty();
         if (!placed)
             runner.place.toUInt(&placed);
-        // Control characters read as spaces, in a time too.
-        const bool withTime = placed && ResultsText::holdsTime(asDataField(runner.time));
-        const quint32 lane = asDataField(runner.lane).toUInt();
+        const bool withTime = placed && ResultsText::holdsTime(runner.time);
+        const quint32 lane = runner.lane.toUInt();
         if (!withTime && (lane == 0 || lane > quint32(std::numeric_limits<qint32>::max())))
             continue;
-        FUZZ_CHECK(used < results.lines.size(), data);
+        FUZZ_CHECK(used < results.lines.size(), shown);
         const ResultLine &line = results.lines.at(used++);
-        FUZZ_CHECK(line.bibText == asDataField(runner.id),
-                   FuzzSupport::visible(line.bibText.toLatin1()) + QStringLiteral(" <> ")
-                       + FuzzSupport::visible(asDataField(runner.id).toLatin1()));
+        FUZZ_CHECK(line.bibText == runner.id && line.place == runner.place, shown);
+        FUZZ_CHECK(line.hasTime == withTime, shown);
         // A code instead of a place never becomes a time.
         if (!placed)
-            FUZZ_CHECK(!line.hasTime, data);
+            FUZZ_CHECK(!line.hasTime, shown);
     }
+    FUZZ_CHECK(used == results.lines.size(), shown);
 }
 
 void checkRoundTrip(const QByteArray &content)

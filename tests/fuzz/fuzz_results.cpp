@@ -2,7 +2,7 @@
 // or nothing; timing kind, wind and line splitting stay within their forms.
 #include "fuzzcheck.h"
 #include "protocol/packet.h"
-#include "protocol/resultstext.h"
+#include "results/resultstext.h"
 
 #include <QRegularExpression>
 

@@ -18,7 +18,7 @@
 #endif
 
 // The journal file as the bridge leaves it between runs: what survives a
-// new start, what a re-sent heat replaces, what is pruned, and a file that is
+// new start, what is pruned, and a file that is
 // damaged, deleted, replaced or cannot be written, a damaged write-ahead log
 // after a crash, and a disk that fills up.
 class TestResultsJournal final : public QObject
@@ -29,8 +29,6 @@ private Q_SLOTS:
     void init();
 
     void entryOutlivesTheJournalObject();
-    void resentHeatReplacesTheWaitingEntry_data();
-    void resentHeatReplacesTheWaitingEntry();
     void finishedEntriesArePrunedAfterNinetyDays();
     void fileThatIsNoDatabaseIsMovedAsideAndTheOperatorTold();
     void waitingEntriesOfADamagedFileAreCarriedIntoTheNewOne();
@@ -62,8 +60,8 @@ void TestResultsJournal::init()
 JournalEntry TestResultsJournal::entryOf(int competition, quint32 heat, const QString &data, int lines)
 {
     JournalEntry entry;
-    entry.command = QStringLiteral("REM");
-    entry.data = data;
+    entry.origin = ResultsOrigin::SetResults;
+    entry.content = data.toLatin1();
     entry.competitionId = competition;
     entry.eventNumber = 3;
     entry.roundNumber = 1;
@@ -84,7 +82,7 @@ QStringList TestResultsJournal::pendingData(ResultsJournal &journal)
 {
     QStringList data;
     for (const JournalEntry &entry : journal.pendingEntries())
-        data << entry.data;
+        data << QString::fromLatin1(entry.content);
     return data;
 }
 
@@ -114,8 +112,8 @@ void TestResultsJournal::entryOutlivesTheJournalObject()
     const QList<JournalEntry> pending = reopened.pendingEntries();
     QCOMPARE(pending.size(), 1);
     const JournalEntry &kept = pending.first();
-    QCOMPARE(kept.data, data);
-    QCOMPARE(kept.command, QStringLiteral("REM"));
+    QCOMPARE(kept.content, data.toLatin1());
+    QCOMPARE(kept.origin, ResultsOrigin::SetResults);
     QCOMPARE(kept.competitionId, 7);
     QVERIFY(kept.database.sameDatabase(entry.database));
     QCOMPARE(kept.database.describe(), QStringLiteral("Stadium"));
@@ -128,65 +126,6 @@ void TestResultsJournal::entryOutlivesTheJournalObject()
     QVERIFY(kept.answerWasNotStored);
     QVERIFY(qAbs(kept.arrived.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 
-    // Done: nothing pending, but it absorbs the first identical copy sent again.
-    JournalEntry finished = kept;
-    finished.state = EntryState::Done;
-    finished.lines = finished.committedLines;
-    finished.absorbsResend = true;
-    reopened.save(finished);
-    QCOMPARE(reopened.pendingEntries().size(), 0);
-    JournalEntry copy = entryOf(7, 2, data, 3);
-    copy.database = entry.database;
-    reopened.record(copy);
-    QVERIFY(reopened.claimStoredCopy(copy));
-    QVERIFY(!reopened.claimStoredCopy(copy)); // once only
-}
-
-void TestResultsJournal::resentHeatReplacesTheWaitingEntry_data()
-{
-    QTest::addColumn<int>("secondCompetition");
-    QTest::addColumn<quint32>("secondHeat");
-    QTest::addColumn<QString>("secondDatabase");
-    QTest::addColumn<EntryState>("firstState");
-    QTest::addColumn<int>("waiting");
-
-    const QString same = QStringLiteral("velmora");
-    QTest::newRow("same heat while the first waits: only the newer waits") << 1 << 2u << same << EntryState::Waiting << 1;
-    QTest::newRow("same heat after the first was stored: the newer waits") << 1 << 2u << same << EntryState::Done << 1;
-    QTest::newRow("same heat while the first's commit is unanswered: both wait")
-        << 1 << 2u << same << EntryState::Committing << 2;
-    QTest::newRow("another heat: both wait") << 1 << 3u << same << EntryState::Waiting << 2;
-    QTest::newRow("same numbers in another competition: both wait") << 2 << 2u << same << EntryState::Waiting << 2;
-    QTest::newRow("same heat of another database: both wait")
-        << 1 << 2u << QStringLiteral("training") << EntryState::Waiting << 2;
-}
-
-void TestResultsJournal::resentHeatReplacesTheWaitingEntry()
-{
-    QFETCH(int, secondCompetition);
-    QFETCH(quint32, secondHeat);
-    QFETCH(QString, secondDatabase);
-    QFETCH(EntryState, firstState);
-    QFETCH(int, waiting);
-
-    ResultsJournal journal(path());
-    JournalEntry first = entryOf(1, 2, QStringLiteral("first"), 2);
-    first.database = {QStringLiteral("db"), 5432, QStringLiteral("velmora"), QString()};
-    journal.record(first);
-    first.state = firstState;
-    journal.save(first);
-    JournalEntry second = entryOf(secondCompetition, secondHeat, QStringLiteral("second"), 2);
-    second.database = {QStringLiteral("db"), 5432, secondDatabase, QString()};
-    journal.record(second);
-
-    const QList<JournalEntry> entries = journal.pendingEntries();
-    QCOMPARE(entries.size(), waiting);
-    QCOMPARE(entries.last().data, QStringLiteral("second"));
-    if (waiting == 2)
-        QCOMPARE(entries.first().data, QStringLiteral("first"));
-    // The same after a restart.
-    ResultsJournal reopened(path());
-    QCOMPARE(reopened.pendingEntries().size(), waiting);
 }
 
 void TestResultsJournal::finishedEntriesArePrunedAfterNinetyDays()
@@ -294,7 +233,7 @@ void TestResultsJournal::waitingEntriesOfADamagedFileAreCarriedIntoTheNewOne()
     QSignalSpy problems(&journal, &ResultsJournal::problem);
     const QList<JournalEntry> recovered = journal.pendingEntries();
     QCOMPARE(recovered.size(), 3);
-    QCOMPARE(recovered.last().data, QStringLiteral("heat 3"));
+    QCOMPARE(recovered.last().content, QByteArray("heat 3"));
     QCOMPARE(problems.size(), 1);
     QCOMPARE(journal.heldInMemoryCount(), 0);
 
@@ -327,7 +266,7 @@ void TestResultsJournal::fileDeletedWhileInUseIsMadeAnewWithWhatWaits()
     ResultsJournal reopened(path());
     const QList<JournalEntry> pending = reopened.pendingEntries();
     QCOMPARE(pending.size(), 2);
-    QCOMPARE(pending.first().data, QStringLiteral("before"));
+    QCOMPARE(pending.first().content, QByteArray("before"));
 }
 
 namespace {
@@ -410,9 +349,11 @@ void TestResultsJournal::fileGoneWhileHeatsWaitIsMadeAnewWithoutAWrite()
     const QStringList waiting{QStringLiteral("heat 1"), QStringLiteral("heat 2"), QStringLiteral("heat 3")};
     ResultsJournal restarted(path());
     QCOMPARE(pendingData(restarted), waiting);
-    JournalEntry resent = entryOf(1, 4, QStringLiteral("stored"), 1);
-    restarted.record(resent);
-    QVERIFY(restarted.claimStoredCopy(resent));
+    // The stored heat that takes a copy sent again came along too.
+    const QList<JournalEntry> kept = restarted.entries();
+    QVERIFY(std::any_of(kept.cbegin(), kept.cend(), [](const JournalEntry &entry) {
+        return entry.content == "stored" && entry.state == EntryState::Done && entry.absorbsResend;
+    }));
     if (replaced) {
         // The logs at its name went along with it.
         const QDir folder(QFileInfo(path()).absolutePath());
@@ -525,7 +466,7 @@ void TestResultsJournal::unwritableFolderHoldsEntriesInMemoryUntilItIsBack()
     QCOMPARE(held.last().first().toInt(), 2);
     // Memory says what is done: the stored one is not handed out again.
     QCOMPARE(journal.pendingEntries().size(), 1);
-    QCOMPARE(journal.pendingEntries().first().data, waiting.data);
+    QCOMPARE(journal.pendingEntries().first().content, waiting.content);
 
     QVERIFY(QFile::remove(folder));
     journal.retrySaving();
@@ -533,7 +474,7 @@ void TestResultsJournal::unwritableFolderHoldsEntriesInMemoryUntilItIsBack()
     QCOMPARE(held.last().first().toInt(), 0);
     ResultsJournal reopened(path());
     QCOMPARE(reopened.pendingEntries().size(), 1);
-    QCOMPARE(reopened.pendingEntries().first().data, waiting.data);
+    QCOMPARE(reopened.pendingEntries().first().content, waiting.content);
 }
 
 namespace {

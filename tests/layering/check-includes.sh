@@ -17,10 +17,11 @@ declare -A allowed=(
   [database]="platform"
   [discovery]="platform"
   [journal]="platform"
-  [protocol]="database journal"
-  [filelink]="protocol database journal"
+  [results]="database journal"
+  [protocol]="database journal results"
+  [filelink]="protocol database journal results"
   [activity]=""
-  [bridge]="platform serial database protocol filelink discovery activity"
+  [bridge]="platform serial database protocol results filelink discovery activity"
 )
 
 # Widget headers: every class header QtWidgets installs, plus its generated forms.

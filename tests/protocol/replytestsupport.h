@@ -10,6 +10,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
+// The serial line's results command a table row means: "RFL" when the
+// results come from FinishLynx, "REM" otherwise.
+inline ResultsOrigin lineOrigin(bool fromFinishLynx)
+{
+    return fromFinishLynx ? ResultsOrigin::FinishLynxResults : ResultsOrigin::SetResults;
+}
+
 // A request as the timing system frames it: 0x01, command, 0x02, data, 0x04.
 inline QByteArray requestPacket(const QByteArray &command, const QByteArray &data)
 {

@@ -1,7 +1,7 @@
 #include "database/databaseconnection.h"
 #include "meetingfixture.h"
 #include "protocol/hytekengine.h"
-#include "protocol/resultstext.h"
+#include "results/resultstext.h"
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
@@ -168,8 +168,7 @@ void TestResultsIntake::secondsOfTime()
 
 void TestResultsIntake::remResultStoredWithWindKindAndNotice()
 {
-    QVERIFY(m_engine.storeResults(joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))}),
-                                  false));
+    QVERIFY(m_engine.storeResults(joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))}), ResultsOrigin::SetResults));
 
     QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib123, QStringLiteral("10.52"),
                                                     QStringLiteral("0.8"), QStringLiteral("PHF"))});
@@ -199,7 +198,7 @@ void TestResultsIntake::rflResultRecordsLane()
     QFETCH(QString, recordedLane);
 
     QVERIFY(m_engine.storeResults(
-        joinedByCr({kRflHeader, rflLine(QStringLiteral("123"), lane, QStringLiteral("10.52"))}), true));
+        joinedByCr({kRflHeader, rflLine(QStringLiteral("123"), lane, QStringLiteral("10.52"))}), ResultsOrigin::FinishLynxResults));
 
     QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib123, QStringLiteral("10.52"),
                                                     QStringLiteral("0.8"), QStringLiteral("PHF"))});
@@ -257,7 +256,7 @@ void TestResultsIntake::timeAndTimingKind()
     QFETCH(QString, storedTime);
     QFETCH(QString, kind);
 
-    QVERIFY(m_engine.storeResults(joinedByCr({kRemHeader, remLine(QStringLiteral("123"), timeText)}), false));
+    QVERIFY(m_engine.storeResults(joinedByCr({kRemHeader, remLine(QStringLiteral("123"), timeText)}), ResultsOrigin::SetResults));
     QCOMPARE(storedResults(),
              QStringList{resultRow(m_meeting.bib123, storedTime, QStringLiteral("0.8"), kind)});
 }
@@ -292,7 +291,7 @@ void TestResultsIntake::lineWithoutTimeIsReportedNotStored()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^results of event 3, round 1, heat 2: "
                                                            "bib \"45\" has no time")));
-    QVERIFY(m_engine.storeResults(data, fromFinishLynx));
+    QVERIFY(m_engine.storeResults(data, lineOrigin(fromFinishLynx)));
 
     QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib123, QStringLiteral("10.52"),
                                                     QStringLiteral("0.8"), QStringLiteral("PHF"))});
@@ -340,7 +339,7 @@ void TestResultsIntake::wind()
         : joinedByCr({QStringLiteral("3,1,2,x,x,%1,x").arg(windText),
                       remLine(QStringLiteral("123"), QStringLiteral("10.52")),
                       remLine(QStringLiteral("45"), QStringLiteral("10.61"))});
-    QVERIFY(m_engine.storeResults(data, fromFinishLynx));
+    QVERIFY(m_engine.storeResults(data, lineOrigin(fromFinishLynx)));
 
     const QString kind = QStringLiteral("PHF");
     QCOMPARE(storedResults(),
@@ -371,7 +370,7 @@ void TestResultsIntake::bibMatching()
         : participation == QLatin1String("bib45")                 ? m_meeting.bib45
                                                                   : m_meeting.relay;
 
-    QVERIFY(m_engine.storeResults(joinedByCr({kRemHeader, remLine(bib, QStringLiteral("10.52"))}), false));
+    QVERIFY(m_engine.storeResults(joinedByCr({kRemHeader, remLine(bib, QStringLiteral("10.52"))}), ResultsOrigin::SetResults));
     QCOMPARE(storedResults(), QStringList{resultRow(expected, QStringLiteral("10.52"), QStringLiteral("0.8"),
                                                     QStringLiteral("PHF"))});
     QCOMPARE(heatLog(), QStringList{QStringLiteral("%1|hytek emulator").arg(QString::number(expected))});
@@ -382,9 +381,9 @@ void TestResultsIntake::resultsGoToTheChosenCompetition()
     // Both meetings have event 3, round 1, heat 2 and a bib 123.
     const QString data = joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))});
     m_selection.competitionId = m_otherMeeting.competition;
-    QVERIFY(m_engine.storeResults(data, false));
+    QVERIFY(m_engine.storeResults(data, ResultsOrigin::SetResults));
     m_selection.competitionId = m_meeting.competition;
-    QVERIFY(m_engine.storeResults(data, false));
+    QVERIFY(m_engine.storeResults(data, ResultsOrigin::SetResults));
 
     const QString wind = QStringLiteral("0.8");
     const QString kind = QStringLiteral("PHF");
@@ -417,7 +416,7 @@ void TestResultsIntake::lineEnds()
                       rflLine(QStringLiteral("45"), QStringLiteral("4"), QStringLiteral("10.61"))}
         : QStringList{kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52")),
                       remLine(QStringLiteral("45"), QStringLiteral("10.61"))};
-    QVERIFY(m_engine.storeResults(lines.join(lineEnd) + lineEnd, fromFinishLynx));
+    QVERIFY(m_engine.storeResults(lines.join(lineEnd) + lineEnd, lineOrigin(fromFinishLynx)));
 
     const QString wind = QStringLiteral("0.8");
     const QString kind = QStringLiteral("PHF");
@@ -462,7 +461,7 @@ void TestResultsIntake::nothingWrittenWithoutItsHeat()
                                                "^results not stored: heat .* not found in the current competition$")));
 
     const QStringList before = meetingSnapshot();
-    QVERIFY(!m_engine.storeResults(data, false));
+    QVERIFY(!m_engine.storeResults(data, ResultsOrigin::SetResults));
     QCOMPARE(storedResults(), QStringList());
     QCOMPARE(heatLog(), QStringList());
     QCOMPARE(notices(), QStringList());
@@ -488,7 +487,7 @@ void TestResultsIntake::shortLinesLeaveOnlyTheNotice()
     QFETCH(bool, fromFinishLynx);
 
     const QStringList before = meetingSnapshot();
-    QVERIFY(m_engine.storeResults(data, fromFinishLynx));
+    QVERIFY(m_engine.storeResults(data, lineOrigin(fromFinishLynx)));
     QCOMPARE(storedResults(), QStringList());
     QCOMPARE(heatLog(), QStringList());
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
@@ -522,7 +521,7 @@ void TestResultsIntake::unmatchedBibIsReportedAndDoesNotDecideTheAnswer()
                                .arg(QString::number(m_meeting.heat), QRegularExpression::escape(bib))));
     const QString data = joinedByCr({kRemHeader, remLine(bib, QStringLiteral("10.40")),
                                      remLine(QStringLiteral("45"), QStringLiteral("10.61"))});
-    QVERIFY(m_engine.storeResults(data, false));
+    QVERIFY(m_engine.storeResults(data, ResultsOrigin::SetResults));
 
     QCOMPARE(storedResults(), QStringList{resultRow(m_meeting.bib45, QStringLiteral("10.61"),
                                                     QStringLiteral("0.8"), QStringLiteral("PHF"))});
@@ -559,7 +558,7 @@ void TestResultsIntake::failedRflLineLeavesTheOthersAndTheirLanes()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     const QString data = joinedByCr({kRflHeader, failingLine,
                                      rflLine(QStringLiteral("45"), QStringLiteral("5"), QStringLiteral("10.61"))});
-    QCOMPARE(m_engine.storeResults(data, true), allStored);
+    QCOMPARE(m_engine.storeResults(data, ResultsOrigin::FinishLynxResults), allStored);
 
     QStringList expectedLog;
     for (const QString &key : heatLogged) {
@@ -623,7 +622,7 @@ void TestResultsIntake::injectionChangesNothing()
 
     // A bib of nobody is not stored, and does not decide the answer.
     const QStringList before = meetingSnapshot();
-    QVERIFY(m_engine.storeResults(data, false));
+    QVERIFY(m_engine.storeResults(data, ResultsOrigin::SetResults));
     QCOMPARE(meetingSnapshot(), before);
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
 
@@ -694,7 +693,7 @@ void TestResultsIntake::badDataNeverCrashes()
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
 
-    QCOMPARE(m_engine.storeResults(data, fromFinishLynx), stored);
+    QCOMPARE(m_engine.storeResults(data, lineOrigin(fromFinishLynx)), stored);
     QCOMPARE(storedResults().size(), results);
     QCOMPARE(notices().size(), noticesWritten);
 }
@@ -702,8 +701,8 @@ void TestResultsIntake::badDataNeverCrashes()
 void TestResultsIntake::sendingAgainStoresAgain()
 {
     const QString data = joinedByCr({kRemHeader, remLine(QStringLiteral("123"), QStringLiteral("10.52"))});
-    QVERIFY(m_engine.storeResults(data, false));
-    QVERIFY(m_engine.storeResults(data, false));
+    QVERIFY(m_engine.storeResults(data, ResultsOrigin::SetResults));
+    QVERIFY(m_engine.storeResults(data, ResultsOrigin::SetResults));
     QCOMPARE(storedResults().size(), 2);
     QCOMPARE(notices(), (QStringList{noticeOfHeat(m_meeting.heat), noticeOfHeat(m_meeting.heat)}));
 }
@@ -785,7 +784,7 @@ void TestResultsIntake::unreachableDatabaseStoresNothing()
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                            "^results of heat 2 .* not stored now .* not kept")));
-    const bool storedWhileDown = m_engine.storeResults(data, false);
+    const bool storedWhileDown = m_engine.storeResults(data, ResultsOrigin::SetResults);
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QVERIFY(!storedWhileDown);
     TestDatabase::fixture().close(); // the test's own connection died with the server
@@ -793,7 +792,7 @@ void TestResultsIntake::unreachableDatabaseStoresNothing()
     // The server is back: once the program reaches it again, the next sending
     // goes through without any help.
     QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::programConnection()->run(QStringLiteral("SELECT 1")).ok, 15000);
-    QVERIFY(m_engine.storeResults(data, false));
+    QVERIFY(m_engine.storeResults(data, ResultsOrigin::SetResults));
     QCOMPARE(storedResults().size(), 1);
     QCOMPARE(notices(), QStringList{noticeOfHeat(m_meeting.heat)});
 }

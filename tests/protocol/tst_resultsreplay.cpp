@@ -2,7 +2,9 @@
 #include "journal/resultsjournal.h"
 #include "meetingfixture.h"
 #include "protocol/hytekengine.h"
-#include "protocol/resultsstore.h"
+#include "results/heatstore.h"
+#include "results/heatentries.h"
+#include "results/resultsstorage.h"
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
@@ -196,7 +198,7 @@ void TestResultsReplay::cleanup()
 void TestResultsReplay::makeEngine()
 {
     m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
-    m_engine->useJournal(journalPath());
+    m_engine->results()->useJournal(journalPath());
 }
 
 QStringList TestResultsReplay::resultsOf(const QList<int> &participations) const
@@ -265,8 +267,8 @@ void TestResultsReplay::heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack
         TestDatabase::programConnection()->setPort(silent.serverPort());
         TestDatabase::programConnection()->setHost(QStringLiteral("127.0.0.1"));
     }
-    QSignalSpy waiting(m_engine.get(), &HytekEngine::waitingHeatsChanged);
-    QSignalSpy storedLater(m_engine.get(), &HytekEngine::heatStoredLater);
+    QSignalSpy waiting(m_engine->results(), &ResultsStorage::waitingHeatsChanged);
+    QSignalSpy storedLater(m_engine->results(), &ResultsStorage::heatStoredLater);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket(command, resultsData(rfl, 8)))), reply);
@@ -302,10 +304,10 @@ void TestResultsReplay::heatArrivingWhileTheServerIsAwayIsStoredOnceWhenItIsBack
     QCOMPARE(storedLater.size(), 1);
     QCOMPARE(storedLater.first(), (QList<QVariant>{3u, 1u, 2u}));
     QCOMPARE(waiting.last().first().toInt(), 0);
-    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 0);
+    QCOMPARE(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), 0);
 
     // Done means done: later passes store nothing again.
-    m_engine->replayJournal();
+    m_engine->results()->replayJournal();
     QTest::qWait(300);
     QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
     QCOMPARE(count(QStringLiteral("whatishappening")), 1);
@@ -321,7 +323,7 @@ void TestResultsReplay::heatSentAgainWhileTheServerIsDownIsStoredOnce()
     // The timing system's operator corrected a time and sent the heat again.
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8, QStringLiteral("10.0"))))),
              QByteArray("RER NOK"));
-    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 1);
+    QCOMPARE(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), 1);
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
 
     QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 10000);
@@ -333,7 +335,7 @@ void TestResultsReplay::heatSentAgainWhileTheServerIsDownIsStoredOnce()
 
 void TestResultsReplay::unmatchedBibIsKeptAndNeverReplayed()
 {
-    QSignalSpy unmatched(m_engine.get(), &HytekEngine::resultLineUnmatched);
+    QSignalSpy unmatched(m_engine->results(), &ResultsStorage::resultLineUnmatched);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bib \"999\" matches no participation")));
     const QByteArray data = "3,1,2,x,x,+0.8M/S,x\r1,R,301,T,x,x,x,10.01\r2,R,999,T,x,x,x,10.02\r"
                             "3,R,302,T,x,x,x,10.03\r4,R,303,T,x,x,x,10.04\r";
@@ -349,10 +351,10 @@ void TestResultsReplay::unmatchedBibIsKeptAndNeverReplayed()
     const int heatLogged = count(QStringLiteral("heatlog"));
 
     // Neither a replay pass nor the next start on the same journal touches it.
-    m_engine->replayJournal();
+    m_engine->results()->replayJournal();
     makeEngine();
     QTest::qWait(500);
-    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 0);
+    QCOMPARE(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), 0);
     QCOMPARE(count(QStringLiteral("photofinishresults")), 3);
     QCOMPARE(count(QStringLiteral("heatlog")), heatLogged);
     QCOMPARE(count(QStringLiteral("whatishappening")), 1);
@@ -467,7 +469,7 @@ void TestResultsReplay::waitingHeatIsStoredByTheNextEngineOnTheSameJournal()
     makeEngine(); // replays at its start
     QTRY_COMPARE_WITH_TIMEOUT(resultsOf(m_runners).size(), 8, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 2000);
-    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), 0);
+    QCOMPARE(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), 0);
 }
 
 void TestResultsReplay::engineWithoutAUsableJournalAnswersAsBefore()
@@ -476,7 +478,7 @@ void TestResultsReplay::engineWithoutAUsableJournalAnswersAsBefore()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
-    m_engine->useJournal(m_dir.filePath(QStringLiteral("a-file/results-journal.sqlite")));
+    m_engine->results()->useJournal(m_dir.filePath(QStringLiteral("a-file/results-journal.sqlite")));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be used")));
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8)))), QByteArray("RER OK"));
@@ -501,9 +503,9 @@ void TestResultsReplay::journalMovesWithTheEngineToItsThread()
     connect(&worker, &QThread::finished, engine, &QObject::deleteLater);
     // Direct: on the worker, while it deletes the engine.
     connect(engine, &QObject::destroyed, [connection] { delete connection; });
-    engine->useJournal(journalPath());
+    engine->results()->useJournal(journalPath());
     QSignalSpy replies(engine, &HytekEngine::replyPacket);
-    QSignalSpy waiting(engine, &HytekEngine::waitingHeatsChanged);
+    QSignalSpy waiting(engine->results(), &ResultsStorage::waitingHeatsChanged);
     worker.start();
 
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
@@ -544,19 +546,19 @@ void TestResultsReplay::lostAnswerToCommitIsAskedForNotGuessed()
     QFETCH(QByteArray, reply);
     CommitAnswerLosingRunner runner{CommitAnswerLosingRunner::Fault(fault)};
     m_engine = std::make_unique<HytekEngine>(&m_selection, &runner);
-    m_engine->useJournal(journalPath());
+    m_engine->results()->useJournal(journalPath());
 
     if (reply != "RER OK")
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8)))), reply);
     QVERIFY(runner.statusQuestions >= 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), 0, 15000);
     QCOMPARE(resultsOf(m_runners).size(), 8);
     QCOMPARE(count(QStringLiteral("heatlog")), 8);
     QCOMPARE(notices(), QStringList{QStringLiteral("zentravik results|%1;hytek emulator").arg(m_meeting.heat)});
     // Nothing is left to try: another pass stores nothing.
-    m_engine->replayJournal();
+    m_engine->results()->replayJournal();
     QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
     m_engine.reset();
 }
@@ -568,7 +570,7 @@ void TestResultsReplay::heatStoredAfterNokIsNotStoredAgainByAnIdenticalResend()
     const QByteArray heat = resultsData(false, 8);
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER NOK"));
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), 0, 15000);
     QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
 
     // Told NOK, the timing system's operator sends the heat again: it is the
@@ -607,7 +609,7 @@ void TestResultsReplay::copyAbsorbedWhileToldNokPassesItsClaimOn()
 {
     CommitAnswerLosingRunner runner{CommitAnswerLosingRunner::Fault::CommittedAndServerAwayWhenAsked};
     m_engine = std::make_unique<HytekEngine>(&m_selection, &runner);
-    m_engine->useJournal(journalPath());
+    m_engine->results()->useJournal(journalPath());
     const QByteArray heat = resultsData(false, 8);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
@@ -619,8 +621,8 @@ void TestResultsReplay::copyAbsorbedWhileToldNokPassesItsClaimOn()
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER NOK"));
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QVERIFY(serverAnswersTheProgram());
-    m_engine->replayJournalSoon();
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->journal()->pendingCount(DatabaseIdentity()), 0, 15000);
+    m_engine->results()->replayJournalSoon();
+    QTRY_COMPARE_WITH_TIMEOUT(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), 0, 15000);
     QCOMPARE(count(QStringLiteral("photofinishresults")), 8);
 
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", heat))), QByteArray("RER OK"));
@@ -651,8 +653,8 @@ void TestResultsReplay::transactionTooOldToTellIsSettledFromTheDatabaseNotGuesse
     QFETCH(int, stored);
     CommitAnswerLosingRunner runner{CommitAnswerLosingRunner::Fault(fault)};
     m_engine = std::make_unique<HytekEngine>(&m_selection, &runner);
-    m_engine->useJournal(journalPath());
-    QSignalSpy problems(m_engine.get(), &HytekEngine::journalProblem);
+    m_engine->results()->useJournal(journalPath());
+    QSignalSpy problems(m_engine->results(), &ResultsStorage::journalProblem);
 
     if (stored == 0) {
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("can no longer tell whether")));
@@ -661,12 +663,12 @@ void TestResultsReplay::transactionTooOldToTellIsSettledFromTheDatabaseNotGuesse
     const QByteArray reply = replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8))));
     QCOMPARE(reply, stored ? QByteArray("RER OK") : QByteArray("RER NOK"));
     QCOMPARE(count(QStringLiteral("photofinishresults")), stored);
-    QCOMPARE(m_engine->journal()->pendingCount(DatabaseIdentity()), stored ? 0 : 1);
+    QCOMPARE(HeatEntries::pendingCount(*m_engine->results()->journal(), DatabaseIdentity()), stored ? 0 : 1);
     QCOMPARE(problems.size(), stored ? 0 : 1);
 
     // Later passes ask again; the held heat is not stored, nor reported again.
-    m_engine->replayJournal();
-    m_engine->replayJournal();
+    m_engine->results()->replayJournal();
+    m_engine->results()->replayJournal();
     QCOMPARE(count(QStringLiteral("photofinishresults")), stored);
     QCOMPARE(count(QStringLiteral("whatishappening")), stored ? 1 : 0);
     QCOMPARE(problems.size(), stored ? 0 : 1);
@@ -690,8 +692,8 @@ void TestResultsReplay::waitingHeatIsNeverStoredIntoAnotherDatabase()
                                 QStringLiteral("Stadium database")};
     const DatabaseIdentity training{QStringLiteral("127.0.0.1"), TestDatabase::port(), QStringLiteral("training"),
                                     QStringLiteral("Training database")};
-    m_engine->useDatabase(live);
-    QSignalSpy elsewhere(m_engine.get(), &HytekEngine::waitingElsewhereChanged);
+    m_engine->results()->useDatabase(live);
+    QSignalSpy elsewhere(m_engine->results(), &ResultsStorage::waitingElsewhereChanged);
     QVERIFY(TestDatabase::cluster(QStringLiteral("stop")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in the journal to be stored later")));
     QCOMPARE(replyOf(repliesTo(*m_engine, requestPacket("REM", resultsData(false, 8)))), QByteArray("RER NOK"));
@@ -699,15 +701,15 @@ void TestResultsReplay::waitingHeatIsNeverStoredIntoAnotherDatabase()
     QVERIFY(serverAnswersTheProgram());
 
     // The operator chose another database: the heat waits for its own.
-    m_engine->useDatabase(training);
-    m_engine->replayJournal();
+    m_engine->results()->useDatabase(training);
+    m_engine->results()->replayJournal();
     QCOMPARE(count(QStringLiteral("photofinishresults")), 0);
-    QCOMPARE(m_engine->journal()->pendingCount(training), 0);
+    QCOMPARE(HeatEntries::pendingCount(*m_engine->results()->journal(), training), 0);
     QVERIFY(!elsewhere.isEmpty());
     QCOMPARE(elsewhere.last().first().toString(), QStringLiteral("1 heat waiting for Stadium database"));
 
-    m_engine->useDatabase(live);
-    m_engine->replayJournalSoon();
+    m_engine->results()->useDatabase(live);
+    m_engine->results()->replayJournalSoon();
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 10000);
     QTRY_COMPARE(elsewhere.last().first().toString(), QString());
     QCOMPARE(notices().size(), 1);

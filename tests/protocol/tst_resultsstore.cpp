@@ -1,7 +1,10 @@
 #include "database/databaseconnection.h"
 #include "meetingfixture.h"
 #include "protocol/hytekengine.h"
-#include "protocol/resultsstore.h"
+#include "protocol/wireresults.h"
+#include "results/heatstore.h"
+#include "results/heatentries.h"
+#include "results/resultsstorage.h"
 #include "replytestsupport.h"
 #include "testdatabase.h"
 
@@ -133,7 +136,7 @@ TestResultsStore::Snapshot TestResultsStore::storeFromScratch(const QString &dat
         "RESTART IDENTITY CASCADE"));
     const MeetingFixture meeting = MeetingFixture::create(QStringLiteral("Meeting"));
 
-    const HeatResults results = parseHeatResults(data, rfl);
+    const HeatResults results = WireResults::read(lineOrigin(rfl), data);
     const QList<ResultLineState> due(results.lines.size(), ResultLineState::Waiting);
     CountingRunner runner;
     snapshot.outcome = storeHeatResults(
@@ -367,7 +370,7 @@ void TestResultsStore::resultsFunctionsThatDoMoreThanInsert()
     FakeSelection selection;
     selection.competitionId = meeting.competition;
     HytekEngine engine(&selection, TestDatabase::programConnection());
-    QSignalSpy outcomes(&engine, &HytekEngine::commandOutcome);
+    QSignalSpy outcomes(engine.results(), &ResultsStorage::outcome);
 
     const bool rfl = command == "RFL";
     const QString lane123 = withLanes ? QStringLiteral("7") : QStringLiteral("0");

@@ -100,7 +100,7 @@ void TestSharedViewColumns::startListOfAnAthleteEnteredTwice()
 void TestSharedViewColumns::resultsFindTheParticipationByBib()
 {
     QVERIFY(m_engine.storeResults(
-        QStringLiteral("3,1,2,x,x,+0.8M/S,x\r1,0,123,L,F,T,0,10.52\r"), false));
+        QStringLiteral("3,1,2,x,x,+0.8M/S,x\r1,0,123,L,F,T,0,10.52\r"), ResultsOrigin::SetResults));
     QCOMPARE(TestDatabase::rows(QStringLiteral(
                  "SELECT participation, time, wind FROM photofinishresults ORDER BY id")),
              QStringList{QStringLiteral("5512|10.52|0.8")});

@@ -2,11 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
 // How the text of "REM" and "RFL" results is read: pure functions, so the
 // reading can be checked apart from the database.
 namespace ResultsText {
+
+// Whether the text is one or more of the digits 0 to 9 and nothing else.
+bool isDigits(QStringView text);
 
 // The lines of results data: CR ends a line, LF is taken as well; empty lines
 // are dropped.

@@ -6,22 +6,6 @@
 #include <QVariant>
 #include <QVariantList>
 
-class StatementRunner;
-
-// A heat as the timing system names it (event, round and heat number), found
-// in one competition by one joined statement.
-struct HeatInCompetition
-{
-    bool databaseReached = false;   // the look-up ran; false: the database could not be asked
-    int eventId = 0;
-    QString eventName;
-    int roundId = 0;
-    QString roundName;
-    int heatId = 0;
-
-    bool isFound() const { return eventId != 0 && roundId != 0 && heatId != 0; }
-};
-
 namespace HeatLookup {
 
 // The look-up as a statement of its own, to be the source of a larger one
@@ -45,6 +29,3 @@ QVariantList values(int competitionId, int eventSeqno, int roundSeqno, int heatS
 TranslatableText ambiguity(const QVariant &candidateCount, const QVariant &candidateHeats);
 
 } // namespace HeatLookup
-
-HeatInCompetition findHeatInCompetition(StatementRunner &db, int competitionId, int eventSeqno, int roundSeqno,
-                                        int heatSeqno);

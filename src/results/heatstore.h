@@ -1,6 +1,7 @@
 #pragma once
 
-#include "journal/resultsjournal.h"
+#include "heatresults.h"
+#include "journal/journalentry.h"
 
 #include <QHash>
 #include <QList>
@@ -10,32 +11,6 @@
 #include <functional>
 
 class StatementRunner;
-
-// One used result line of a results message, as the timing system sent it.
-struct ResultLine
-{
-    QString bibText;
-    QString timeText;
-    quint32 lane = 0; // 0: no lane to record
-    bool hasTime = true; // false: only the lane is recorded (a runner who did not finish)
-};
-
-// A results message taken apart: the heat as the timing system names it, the
-// wind of the heat and the lines that reach their time field.
-struct HeatResults
-{
-    bool valid = false; // false: fewer than two lines or a header too short
-    quint32 eventNumber = 0;
-    quint32 roundNumber = 0;
-    quint32 heatNumber = 0;
-    QVariant wind;      // numeric text, or invalid for NULL
-    QList<ResultLine> lines;
-};
-
-HeatResults parseHeatResults(const QString &data, bool fromFinishLynx);
-// What is due for each line of a message that has just arrived: the result
-// and lane, or the lane alone for a line without a time.
-QList<ResultLineState> dueStates(const HeatResults &results);
 
 // What came of one attempt to store a heat's results.
 enum class HeatStoreOutcome {

@@ -1,10 +1,20 @@
 #include "heatlookup.h"
 
-#include "replyvalues.h"
+#include <QVariant>
 
 #include <QCoreApplication>
 
-using namespace ReplyValues;
+namespace {
+
+// Bound as unsigned 32-bit values, as the timing system sends them: a
+// negative number becomes a large one that matches nothing, instead of
+// overflowing the integer column's type.
+QVariant unsignedBound(int number)
+{
+    return QVariant(static_cast<qint64>(static_cast<quint32>(number)));
+}
+
+} // namespace
 
 QString HeatLookup::statement()
 {
@@ -35,20 +45,4 @@ TranslatableText HeatLookup::ambiguity(const QVariant &candidateCount, const QVa
     const QString heats = candidateHeats.toString();
     return trLater("HeatLookup", "%1 heats match (ids %2); heat %3 is used")
         .arg(count, heats, heats.section(QLatin1Char(','), 0, 0));
-}
-
-HeatInCompetition findHeatInCompetition(StatementRunner &db, int competitionId, int eventSeqno, int roundSeqno,
-                                        int heatSeqno)
-{
-    enum Column { EventId, EventName, RoundId, RoundName, HeatId };
-    const StatementResult found =
-        db.run(HeatLookup::statement(), HeatLookup::values(competitionId, eventSeqno, roundSeqno, heatSeqno));
-    HeatInCompetition heat;
-    heat.databaseReached = found.ok;
-    heat.eventId = intAt(found, 0, EventId);
-    heat.eventName = textAt(found, 0, EventName);
-    heat.roundId = intAt(found, 0, RoundId);
-    heat.roundName = textAt(found, 0, RoundName);
-    heat.heatId = intAt(found, 0, HeatId);
-    return heat;
 }
