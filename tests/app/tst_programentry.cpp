@@ -4,7 +4,11 @@
 #include "programlanguage.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CommandLineRequest::Action)
@@ -27,6 +31,8 @@ private Q_SLOTS:
     void badServerValueFails();
     void connectionSecurityOptions_data();
     void connectionSecurityOptions();
+    void unusablePasswordSourceFails_data();
+    void unusablePasswordSourceFails();
     void logFilePlace();
     void lynxFolderOption();
     void languageOption();
@@ -377,6 +383,53 @@ void TestProgramEntry::connectionSecurityOptions()
     QCOMPARE(request.sslMode, sslMode);
     QCOMPARE(request.sslRootCert, sslRootCert);
     QCOMPARE(request.warnings.size(), warned ? 1 : 0);
+}
+
+// A password file or credential that yields no password stops the start,
+// rather than logging in with the default password.
+void TestProgramEntry::unusablePasswordSourceFails_data()
+{
+    QTest::addColumn<bool>("credential"); // else given with --db-password-file
+    QTest::addColumn<bool>("readable");   // else a folder stands in its place
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("failure"); // %1: the file's path
+
+    const QString noPassword = QStringLiteral("the password file %1 holds no password on its first line\n");
+    QTest::newRow("an empty password file") << false << true << QByteArray() << noPassword;
+    QTest::newRow("a password file with an empty first line")
+        << false << true << QByteArray("\r\nwirf\n") << noPassword;
+    QTest::newRow("an empty credential") << true << true << QByteArray() << noPassword;
+    QTest::newRow("a credential that cannot be read")
+        << true << false << QByteArray() << QStringLiteral("cannot read the password file %1: ");
+}
+
+void TestProgramEntry::unusablePasswordSourceFails()
+{
+    QFETCH(bool, credential);
+    QFETCH(bool, readable);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, failure);
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("db-password"));
+    if (readable) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    } else {
+        QVERIFY(QDir().mkdir(path));
+    }
+    QStringList arguments{QStringLiteral("velmora-hytek"), QStringLiteral("--server"), QStringLiteral("db")};
+    if (credential)
+        qputenv("CREDENTIALS_DIRECTORY", QFile::encodeName(folder.path()));
+    else
+        arguments << QStringLiteral("--db-password-file") << path;
+    const auto noCredentials = qScopeGuard([] { qunsetenv("CREDENTIALS_DIRECTORY"); });
+
+    const CommandLineRequest request = parseCommandLine(arguments);
+    QCOMPARE(request.action, CommandLineRequest::Action::Fail);
+    QVERIFY2(request.text.startsWith(QStringLiteral("velmora-hytek: ") + failure.arg(path)), qPrintable(request.text));
+    QVERIFY(request.servers.isEmpty());
 }
 
 void TestProgramEntry::badServerValueFails_data()
