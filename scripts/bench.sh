@@ -55,13 +55,13 @@ status=0
 all_runs=0
 if [ $kill_run_only -eq 0 ] && [ $lost_answer_run_only -eq 0 ]; then all_runs=1; fi
 if [ $all_runs -eq 1 ]; then
-  "$here/with-private-net.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" \
+  "$here/with-private-net.sh" "$here/with-fresh-home.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" \
     "${timed_run_options[@]}" || status=$?
 
   # The fault run, on a cluster of its own: results keep coming while the
   # database is stopped for 40 s and started again.
   echo "bench: fault run (about two minutes)" >&2
-  "$here/with-private-net.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" --fault-run || status=$?
+  "$here/with-private-net.sh" "$here/with-fresh-home.sh" "$here/with-test-db.sh" "$root/bench/run-bench.sh" "$build" --fault-run || status=$?
 fi
 
 # The kill run, on a cluster and settings of its own: the program dies and

@@ -1,20 +1,10 @@
 #include "heatlookup.h"
 
-#include <QVariant>
+#include "statementvalues.h"
 
 #include <QCoreApplication>
 
-namespace {
-
-// Bound as unsigned 32-bit values, as the timing system sends them: a
-// negative number becomes a large one that matches nothing, instead of
-// overflowing the integer column's type.
-QVariant unsignedBound(int number)
-{
-    return QVariant(static_cast<qint64>(static_cast<quint32>(number)));
-}
-
-} // namespace
+using StatementValues::unsignedBound;
 
 QString HeatLookup::statement()
 {

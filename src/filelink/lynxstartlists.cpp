@@ -3,8 +3,8 @@
 #include "database/competitionselection.h"
 #include "database/statementrunner.h"
 #include "lynxcsv.h"
-#include "protocol/startlistquery.h"
-#include "protocol/wiretext.h"
+#include "database/startlistquery.h"
+#include "timingtext/wiretext.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "packet.h"
 
-#include "wiretext.h"
+#include "timingtext/wiretext.h"
 
 #include <cctype>
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "database/statementrunner.h"
-#include "wiretext.h"
+#include "database/statementvalues.h"
+#include "timingtext/wiretext.h"
 
 #include <QDate>
 #include <QString>
@@ -11,14 +12,7 @@
 // database: how a number is bound and written, and how a column is read.
 namespace ReplyValues {
 
-// Numbers travel as unsigned 32-bit values: a negative request number becomes
-// its large unsigned equivalent. Bound as a 64-bit integer (the statements
-// cast the placeholder to bigint), so such a number matches nothing instead
-// of overflowing the integer column's type and failing the statement.
-inline QVariant unsignedBound(int number)
-{
-    return QVariant(static_cast<qint64>(static_cast<quint32>(number)));
-}
+using StatementValues::unsignedBound;
 
 inline QString unsignedText(int number)
 {

@@ -4,43 +4,11 @@
 #include "database/statementrunner.h"
 #include "replytexts.h"
 #include "replyvalues.h"
-#include "startlistquery.h"
+#include "database/startlistquery.h"
 
 using namespace ReplyValues;
 
 namespace {
-
-// The heats the photo finish times, without the field events ("V" and "H").
-// A type without a field type is a race too (a plain != would drop it as NULL).
-// The discipline of a round inside a combined event comes along, so the rule
-// below needs no statement of its own.
-const QString kScheduleFrom = QStringLiteral(
-    " FROM events JOIN eventtypes ON eventtypes.id = events.type"
-    " JOIN rounds ON rounds.event = events.id JOIN heats ON heats.round = rounds.id"
-    " LEFT JOIN eventtypes AS discipline ON discipline.id = rounds.combinedeventtype"
-    " WHERE COALESCE(eventtypes.fieldtype, '') NOT IN ('V', 'H')"
-    " AND events.competition = CAST(? AS bigint)");
-const QString kSessionFilter = QStringLiteral(" AND rounds.session = CAST(? AS bigint)");
-
-// A round of a combined event whose discipline is measured in the field is
-// left out, like the field events themselves. A missing or NULL discipline
-// type counts as a race.
-const QString kEligible = QStringLiteral(
-    "NOT (COALESCE(eventtypes.combinedeventsquantity, 0) > 1"
-    " AND COALESCE(rounds.combinedeventtype, 0) <> 0"
-    " AND left(COALESCE(discipline.fieldtype, ''), 1) IN ('V', 'H'))");
-
-// Stepping follows the heats' own scheduled times first; the list groups by
-// session and round time.
-const QString kStepOrder = QStringLiteral(
-    "heats.timescheduled ASC, rounds.session ASC, rounds.timescheduled ASC, rounds.id ASC, heats.seqno ASC");
-const QString kListOrder = QStringLiteral(
-    " ORDER BY rounds.session ASC, rounds.timescheduled ASC, rounds.id ASC, heats.seqno ASC");
-
-QString scheduleFrom(bool inSession)
-{
-    return inSession ? kScheduleFrom + kSessionFilter : kScheduleFrom;
-}
 
 // The heat one step reaches, as a heat source (see HeatLookup; a step reaches
 // one heat by its place, so it has one candidate): every heat
@@ -56,7 +24,7 @@ QString stepStatement(HytekEngine::ScheduleStep step, bool inSession)
         " events.id AS event_id, events.name AS event_name, rounds.id AS round_id,"
         " rounds.name AS round_name, heats.id AS heat_id, events.seqno AS event_seqno,"
         " rounds.seqno AS round_seqno, heats.seqno AS heat_seqno, %2 AS eligible%3)")
-        .arg(kStepOrder, kEligible, scheduleFrom(inSession));
+        .arg(ScheduleQuery::stepOrder(), ScheduleQuery::eligible(), ScheduleQuery::from(inSession));
     const QString current = QStringLiteral(
         "(SELECT min(position) FROM schedule WHERE event_seqno = CAST(? AS bigint)"
         " AND round_seqno = CAST(? AS bigint) AND heat_seqno = CAST(? AS bigint))");
@@ -123,36 +91,7 @@ QString scheduleLine(const StatementResult &rows, qsizetype row)
 
 } // namespace
 
-namespace ScheduleQuery {
 
-QString listStatement(bool inSession)
-{
-    return QStringLiteral(
-               "SELECT events.seqno, rounds.seqno, heats.seqno, events.name, rounds.name,"
-               " eventtypes.combinedeventsquantity%1 AND %2%3")
-        .arg(scheduleFrom(inSession), kEligible, kListOrder);
-}
-
-// One candidate each: the heats come from the schedule, not from numbers.
-QString heatSource(bool inSession)
-{
-    return QStringLiteral(
-               "SELECT events.id AS event_id, events.name AS event_name, rounds.id AS round_id,"
-               " rounds.name AS round_name, heats.id AS heat_id, events.seqno AS event_seqno,"
-               " rounds.seqno AS round_seqno, heats.seqno AS heat_seqno, 1 AS candidate_count,"
-               " CAST(heats.id AS text) AS candidate_heats%1 AND %2")
-        .arg(scheduleFrom(inSession), kEligible);
-}
-
-QVariantList values(const CompetitionSelection &selection)
-{
-    QVariantList values{unsignedBound(selection.currentCompetitionId())};
-    if (selection.currentSessionId() != 0)
-        values << unsignedBound(selection.currentSessionId());
-    return values;
-}
-
-} // namespace ScheduleQuery
 
 QString HytekEngine::scheduleReply()
 {

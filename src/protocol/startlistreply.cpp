@@ -5,7 +5,7 @@
 #include "database/heatlookup.h"
 #include "replytexts.h"
 #include "replyvalues.h"
-#include "startlistquery.h"
+#include "database/startlistquery.h"
 
 using namespace ReplyValues;
 using namespace StartListQuery;
@@ -114,33 +114,4 @@ QString HytekEngine::startListFrom(const QString &heatSource, const QVariantList
     return reply;
 }
 
-namespace StartListQuery {
 
-// The heat a source finds, with the first person of each participation of
-// it in lane order; a heat without participants gives one row whose
-// participant columns are NULL. The views are the competition database's own,
-// so only their shared columns are used: names come through the licence, the
-// bib from the participation's own entry. A licence entered in several
-// competitions matches several rows, all with the same person; DISTINCT ON
-// keeps one line per participation, with the bib of this competition. A
-// runner without a licence keeps his line (bib and lane) rather than
-// vanishing from the start list.
-QString statement(const QString &heatSource)
-{
-    return QStringLiteral(
-        "WITH heat AS (%1)"
-        " SELECT heat.event_name, heat.round_name, heat.event_seqno, heat.round_seqno, heat.heat_seqno,"
-        " heat.candidate_count, heat.candidate_heats, participant.*"
-        " FROM heat LEFT JOIN LATERAL ("
-        "SELECT DISTINCT ON (p.participations_laneorder, p.participations_id)"
-        " p.participations_laneorder, p.competitors_bib, c.athletes_firstname,"
-        " c.athletes_lastname, c.athletes_birthdate, c.teams_name, p.participations_id"
-        " FROM (_participants p JOIN participants p1 ON p.participants_id = p1.id)"
-        " LEFT JOIN _competitors c ON p.competitors_license = c.licenses_id"
-        " WHERE p.participations_heat = heat.heat_id AND p1.seqno = 1"
-        " ORDER BY p.participations_laneorder ASC, p.participations_id ASC) AS participant ON true"
-        " ORDER BY participant.participations_laneorder ASC, participant.participations_id ASC")
-        .arg(heatSource);
-}
-
-} // namespace StartListQuery

@@ -3,7 +3,7 @@
 // of the bytes before it, and read back whole by the framer on the other side.
 #include "fuzzcheck.h"
 #include "protocol/packet.h"
-#include "protocol/wiretext.h"
+#include "timingtext/wiretext.h"
 #include "serial/packetframer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -17,9 +17,10 @@ declare -A allowed=(
   [database]="platform"
   [discovery]="platform"
   [journal]="platform"
+  [timingtext]=""
   [results]="database journal"
-  [protocol]="database journal results"
-  [filelink]="protocol database journal results"
+  [protocol]="database journal results timingtext"
+  [filelink]="database journal results timingtext"
   [activity]=""
   [bridge]="platform serial database protocol results filelink discovery activity"
 )

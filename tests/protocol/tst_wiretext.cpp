@@ -1,4 +1,4 @@
-#include "protocol/wiretext.h"
+#include "timingtext/wiretext.h"
 
 #include <QtTest>
 

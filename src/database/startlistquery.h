@@ -41,6 +41,14 @@ enum ListColumn { EventSeqno, RoundSeqno, HeatSeqno, EventName, RoundName, Disci
 // Every heat of the schedule list as a heat source, for StartListQuery.
 QString heatSource(bool inSession);
 
+// For statements that walk the schedule: its FROM and WHERE (the
+// competition and, in a session, the session: the values of values()), the
+// rule that keeps a heat the photo finish times, and the order a step through
+// the schedule follows.
+QString from(bool inSession);
+QString eligible();
+QString stepOrder();
+
 // The values of both: the competition and, when one is chosen, the session.
 QVariantList values(const CompetitionSelection &selection);
 
