@@ -274,7 +274,7 @@ bool FileLink::takeFile(const QString &fileName, const QByteArray &content)
     if (!m_selection || m_selection->currentCompetitionId() == 0) {
         if (!m_toldNoCompetition)
             Q_EMIT activity(trLater("FileLink", "Results %1 from %2: no competition chosen, read once one is")
-                                .arg(LifFile::heatText(lif), fileName),
+                                .arg(heatText(lif.eventNumber, lif.roundNumber, lif.heatNumber), fileName),
                             ActivitySeverity::Warning);
         m_toldNoCompetition = true;
         return false;

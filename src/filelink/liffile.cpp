@@ -115,10 +115,4 @@ HeatResults heatResults(const LifResults &results)
     return heat;
 }
 
-QString heatText(const LifResults &results)
-{
-    return QStringLiteral("%1/%2/%3").arg(QString::number(results.eventNumber), QString::number(results.roundNumber),
-                                          QString::number(results.heatNumber));
-}
-
 } // namespace LifFile

@@ -52,7 +52,4 @@ LifResults read(const QByteArray &content);
 // which holds no time: his lane is recorded, no time.
 HeatResults heatResults(const LifResults &results);
 
-// "3/1/2", as the operator reads a heat.
-QString heatText(const LifResults &results);
-
 } // namespace LifFile

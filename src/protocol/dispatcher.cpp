@@ -260,12 +260,6 @@ void HytekEngine::onHytekCommand(const QByteArray &command)
     Q_EMIT commandHandled(code);
 }
 
-QString HytekEngine::heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
-{
-    return QStringLiteral("%1/%2/%3").arg(QString::number(eventNumber), QString::number(roundNumber),
-                                          QString::number(heatNumber));
-}
-
 void HytekEngine::reportAmbiguousHeat(const TranslatableText &what, const QVariant &candidateCount,
                                      const QVariant &candidateHeats)
 {

@@ -90,9 +90,6 @@ Q_SIGNALS:
 private:
     // Tells the results storage how the serial line's results are read.
     void readResultsOfTheLine();
-    // "3/1/2": a heat named as the operator reads it in the activity list.
-    static QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
-
     // When a heat source found several heats with the numbers asked for: a
     // warning for the operator and in the log, naming them and the one used.
     // what: the operation and heat ("Start list 3/1/2").

@@ -1,11 +1,12 @@
 #include "hytekengine.h"
 
 #include "database/competitionselection.h"
-#include "database/statementrunner.h"
 #include "database/heatlookup.h"
+#include "database/statementrunner.h"
+#include "databasedefaults.h"
 #include "logging.h"
 #include "packet.h"
-#include "databasedefaults.h"
+#include "results/heatresults.h"
 
 #include <QStringList>
 

@@ -1,8 +1,9 @@
 #include "hytekengine.h"
 
 #include "database/competitionselection.h"
-#include "database/statementrunner.h"
 #include "database/heatlookup.h"
+#include "database/statementrunner.h"
+#include "results/heatresults.h"
 #include "replytexts.h"
 #include "replyvalues.h"
 #include "database/startlistquery.h"

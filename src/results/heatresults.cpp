@@ -48,10 +48,15 @@ void HeatResults::addLine(const QString &place, const QString &bibText, const QS
         lines << line;
 }
 
-QString HeatResults::heatText() const
+QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
 {
     return QStringLiteral("%1/%2/%3").arg(QString::number(eventNumber), QString::number(roundNumber),
                                           QString::number(heatNumber));
+}
+
+QString HeatResults::heatText() const
+{
+    return ::heatText(eventNumber, roundNumber, heatNumber);
 }
 
 HeatResults heatNamed(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber, const QString &windText)

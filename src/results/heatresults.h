@@ -36,9 +36,12 @@ struct HeatResults
     // database cannot hold is no lane. A line with neither is left out.
     void addLine(const QString &place, const QString &bibText, const QString &laneText, const QString &timeText);
 
-    // "3/1/2", as the operator reads a heat.
+    // See the free heatText().
     QString heatText() const;
 };
+
+// "3/1/2": a heat as the operator reads it, event, round and heat number.
+QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber);
 
 // The heat's numbers, the wind (see ResultsText::windValue) and no lines yet.
 HeatResults heatNamed(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber, const QString &windText);

@@ -21,8 +21,7 @@ bool anyLine(const QList<ResultLineState> &states, ResultLineState wanted)
 
 QString heatText(const JournalEntry &entry)
 {
-    return QStringLiteral("%1/%2/%3").arg(QString::number(entry.eventNumber), QString::number(entry.roundNumber),
-                                          QString::number(entry.heatNumber));
+    return ::heatText(entry.eventNumber, entry.roundNumber, entry.heatNumber);
 }
 
 } // namespace

@@ -145,7 +145,7 @@ void TestLynxFormats::readsResults()
     QCOMPARE(results.runners.at(0).time, QStringLiteral("10.52"));
     QCOMPARE(results.runners.at(2).place, QStringLiteral("DNF"));
     QCOMPARE(results.runners.at(2).lineNumber, 4);
-    QCOMPARE(LifFile::heatText(results), QStringLiteral("3/1/2"));
+    QCOMPARE(heatText(results.eventNumber, results.roundNumber, results.heatNumber), QStringLiteral("3/1/2"));
 }
 
 void TestLynxFormats::unreadableResults_data()

@@ -223,7 +223,7 @@ void TestTimingSim::savesAHeatIntoTheSharedFolder()
     QVERIFY2(lif.open(QIODevice::ReadOnly), output.constData());
     const LifResults results = LifFile::read(lif.readAll());
     QVERIFY2(results.readable, qPrintable(results.problem));
-    QCOMPARE(LifFile::heatText(results), QStringLiteral("3/1/2"));
+    QCOMPARE(heatText(results.eventNumber, results.roundNumber, results.heatNumber), QStringLiteral("3/1/2"));
     QCOMPARE(results.eventName, QStringLiteral("100m Final"));
     QCOMPARE(results.runners.size(), 3);
     QCOMPARE(results.runners.at(0).id, QStringLiteral("44"));
