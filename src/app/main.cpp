@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSessionManager>
 #include <QSettings>
 #include <QStringList>
 
@@ -216,12 +217,18 @@ int main(int argc, char **argv)
     // Watched from the start, as in runHeadless; the window, once there,
     // quits as through its tray menu.
     QPointer<VLHytekEmulatorDialog> window;
-    const TerminationSignals terminationSignals([&window] {
+    const auto quitAsAsked = [&window] {
         if (window)
             window->quitProgram();
         else
             QCoreApplication::quit();
-    });
+    };
+    const TerminationSignals terminationSignals(quitAsAsked);
+    // The end of the user's session ends the program as any request to end.
+    if (TerminationSignals::sessionEndComesAsRequestToSave()) {
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &terminationSignals,
+                         [quitAsAsked](QSessionManager &) { quitAsAsked(); });
+    }
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());
