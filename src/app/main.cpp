@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <memory>
 
-
 namespace {
 
 QStringList argumentsOf(int argc, char **argv)
