@@ -187,7 +187,8 @@ bool isRunning(qint64 pid)
     // EPERM: there, but another user's.
     if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
         return false;
-    // kill() still reaches a zombie, which has ended: /proc tells, where it
+    // kill() still reaches a zombie, which has ended and may wait long for a
+    // parent to collect it (a detached program's): /proc tells, where it
     // shows the process; where it hides it, the answer above stands.
     const ProcessStatus status = readStatus(pid);
     return !status.exists || !isGone(status);
