@@ -36,8 +36,8 @@ if [ ! -d "$third_party" ] && common=$(git -C "$root" rev-parse --path-format=ab
   third_party=$(dirname "$(dirname "$common")")/shared/third-party
 fi
 export VELMORA_THIRD_PARTY=$third_party
-serialport_tar=$third_party/qtserialport-6.4.2.tar.xz
-serialport_sha=711863bf49025b03799bfc6401803a4a72b804a0adbbe1b48c18bdcc4b1a2005
+. "$recipes/serialport-source.sh"
+serialport_tar=$third_party/$serialport_tarball
 if [ -z "${VELMORA_WINDOWS_CACHE:-}" ]; then
   if [ "$(id -u)" -eq 0 ]; then
     VELMORA_WINDOWS_CACHE=/var/cache/velmora-hytek-windows
@@ -56,7 +56,7 @@ say() { printf 'windows-build [%ss]: %s\n' "$(( $(date +%s) - started ))" "$*"; 
 # Needed while the stage with Qt Serial Port is built.
 check_serialport_tarball() {
   [ -f "$serialport_tar" ] || { echo "windows-build: $serialport_tar is missing" >&2; exit 1; }
-  echo "$serialport_sha  $serialport_tar" | sha256sum -c --quiet - \
+  echo "$serialport_sha256  $serialport_tar" | sha256sum -c --quiet - \
     || { echo "windows-build: $serialport_tar is not the tarball expected" >&2; exit 1; }
 }
 command -v ccache >/dev/null || { echo "windows-build: ccache is missing (scripts/install-deps.sh)" >&2; exit 1; }
@@ -132,7 +132,8 @@ for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 
 # Serial Port and the drivers go into a copy of qtbase, so the program finds
 # one Qt with everything.
-qt_key=$("$recipes/stage-key.sh" "$recipes/qtextras.sh" -- "$qtbase_key" "$clientlibs_key" "$serialport_sha")
+qt_key=$("$recipes/stage-key.sh" "$recipes/qtextras.sh" -- "$qtbase_key" "$clientlibs_key" \
+  "qtserialport $serialport_version $serialport_sha256")
 copy_qtbase_and_extras() {
   local prefix=$1
   check_serialport_tarball

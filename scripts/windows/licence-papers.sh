@@ -17,7 +17,8 @@ set -euo pipefail
 root=$1 sources=$2 stage=$3
 licenses=$stage/licenses
 host=x86_64-w64-mingw32
-serialport_tar=${VELMORA_SERIALPORT_TARBALL:-$sources/qtserialport-6.4.2.tar.xz}
+. "$root/scripts/windows/serialport-source.sh"
+serialport_tar=${VELMORA_SERIALPORT_TARBALL:-$sources/$serialport_tarball}
 mkdir -p "$licenses/qt-build"
 
 dsc_version() {  # SOURCE_PACKAGE
@@ -36,6 +37,7 @@ for recipe in qtbase.sh qtextras.sh mingw-w64.toolchain.cmake; do
 done
 
 qtbase=$(dsc_version qt6-base)
+qt_version=${qtbase%%[+~-]*}
 qt_dlls=$(cd "$stage" && find . -maxdepth 1 -iname 'Qt6*.dll' | sort | sed 's|^\./|  |')
 qt_plugins=$(cd "$stage" && find plugins -iname '*.dll' | sort | sed 's|/|\\|g; s|^|  |')
 serialport_sha=$(sha256sum "$serialport_tar" | cut -d' ' -f1)
@@ -56,7 +58,7 @@ $qt_plugins
 velmora-hytek.exe loads them as DLLs; of Qt it contains only what Qt's header
 files bring and Qt's small Windows entry point (WinMain, under the BSD licence
 in qtbase\\BSD-3-Clause.txt). You may replace them with your own build of the same
-Qt version (6.4.2, built with MinGW-w64 GCC for x86-64, posix threads), for
+Qt version ($qt_version, built with MinGW-w64 GCC for x86-64, posix threads), for
 example one with changes of your own, and you may reverse engineer the
 program as far as it takes to debug such changes. Nothing in the program's
 licence limits what the LGPL allows you for Qt.
@@ -66,8 +68,8 @@ The exact sources of this build
 
 Qt's base modules and plugins: Debian's source package qt6-base, version
 $qtbase, changed and configured as qt-build\\qtbase.sh.txt says.
-Qt Serial Port: Qt's qtserialport module at its public tag v6.4.2 (commit
-a29d4f9bb7f6145a6bfe0a0bb3889412a7032bfb), qtserialport-6.4.2.tar.xz, sha256
+Qt Serial Port: Qt's qtserialport module at its public tag v$serialport_version (commit
+$serialport_commit), $serialport_tarball, sha256
 $serialport_sha,
 built with the SQL drivers as qt-build\\qtextras.sh.txt says.
 
@@ -86,7 +88,7 @@ Debian keeps every version of its source packages: on a Debian machine
 "apt-get source qt6-base=$qtbase" fetches it, and
 https://snapshot.debian.org/package/qt6-base/ lists them all (likewise for
 the others). Qt Serial Port's tag is public at
-https://code.qt.io/cgit/qt/qtserialport.git/tag/?h=v6.4.2
+https://code.qt.io/cgit/qt/qtserialport.git/tag/?h=v$serialport_version
 TEXT
 
 # What Qt's attribution files say of the code Qt's modules in this folder

@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$1 build=$2 qt=$3 clientlibs=$4 icu=$5 cache_src=${6:?the folder of the unpacked Debian sources}
 host=x86_64-w64-mingw32
+. "$root/scripts/windows/serialport-source.sh"
 version=$(sed -n 's/^project(velmora-hytek VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name=velmora-hytek-$version-windows-x86_64
 stage=$build/$name
@@ -71,7 +72,7 @@ mkdir -p "$stage/licenses/qtbase" "$stage/licenses/qtserialport"
 cp "$qtbase_src"/LICENSES/* "$stage/licenses/qtbase/"
 cp "$qtbase_src/debian/copyright" "$stage/licenses/qtbase/debian-copyright"
 tar -xJf "${VELMORA_SERIALPORT_TARBALL:?the Qt Serial Port tarball}" \
-  -C "$stage/licenses/qtserialport" --strip-components=2 qtserialport-6.4.2/LICENSES
+  -C "$stage/licenses/qtserialport" --strip-components=2 "qtserialport-$serialport_version/LICENSES"
 cp "$(find "$cache_src" -maxdepth 2 -path '*postgresql-15-*/COPYRIGHT' | tail -1)" "$stage/licenses/libpq-COPYRIGHT.txt"
 cp "$(find "$cache_src" -maxdepth 2 -path '*openssl-*/LICENSE.txt' | tail -1)" "$stage/licenses/openssl-LICENSE.txt"
 cp "$(find "$cache_src" -maxdepth 2 -path '*sqlite3-*/LICENSE.md' | tail -1)" "$stage/licenses/sqlite-LICENSE.md"

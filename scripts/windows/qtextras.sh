@@ -9,9 +9,8 @@ jobs=${VELMORA_JOBS:-2}
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 rm -rf "$work/qtserialport" "$work/sqldrivers-build"
-mkdir -p "$work"
-tar -xJf "$serialport_tar" -C "$work"
-mv "$work/qtserialport-6.4.2" "$work/qtserialport"
+mkdir -p "$work/qtserialport"
+tar -xJf "$serialport_tar" -C "$work/qtserialport" --strip-components=1
 "$prefix/bin/qt-cmake" -S "$work/qtserialport" -B "$work/qtserialport/build" -G Ninja "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$work/qtserialport/build" -j"$jobs"

@@ -9,6 +9,7 @@
 #include "programfolders.h"
 #include "programlanguage.h"
 #include "platform/crashreport.h"
+#include "platform/files.h"
 #include "platform/terminationsignals.h"
 #include "vlhytekemulatordialog.h"
 
@@ -17,15 +18,12 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSessionManager>
 #include <QSettings>
 #include <QStringList>
 
 #include <cstdio>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -52,16 +50,6 @@ void nameApplication()
     QCoreApplication::setApplicationName(QStringLiteral("velmora-hytek"));
     if (!qEnvironmentVariableIsEmpty("STATE_DIRECTORY"))
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ProgramFolders::stateFolder());
-}
-
-// Everything the program writes (journal, its lock, the log, the remembered
-// choice) names the meeting's results and servers: files 0600 in folders
-// 0700, in the window as in the service, whatever umask it was started with.
-void keepWhatIsWrittenPrivate()
-{
-#ifdef Q_OS_UNIX
-    ::umask(S_IRWXG | S_IRWXO);
-#endif
 }
 
 // What the command line asks to be warned about, once it can reach the log.
@@ -215,7 +203,9 @@ int main(int argc, char **argv)
         break;
     }
     CrashReport::install();
-    keepWhatIsWrittenPrivate();
+    // Everything the program writes (journal, its lock, the log, the
+    // remembered choice) names the meeting's results and servers.
+    Files::keepNewFilesPrivate();
     if (request.headless)
         return runHeadless(argc, argv, request);
 
@@ -226,12 +216,18 @@ int main(int argc, char **argv)
     // Watched from the start, as in runHeadless; the window, once there,
     // quits as through its tray menu.
     QPointer<VLHytekEmulatorDialog> window;
-    const TerminationSignals terminationSignals([&window] {
+    const auto quitAsAsked = [&window] {
         if (window)
             window->quitProgram();
         else
             QCoreApplication::quit();
-    });
+    };
+    const TerminationSignals terminationSignals(quitAsAsked);
+    // The end of the user's session ends the program as any request to end.
+    if (TerminationSignals::sessionEndComesAsRequestToSave()) {
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &terminationSignals,
+                         [quitAsAsked](QSessionManager &) { quitAsAsked(); });
+    }
     nameApplication();
     const std::unique_ptr<RotatingLogFile> logFile = openLogFile(request.logFile);
     const LogFileTee logTee(logFile.get());

@@ -1,14 +1,7 @@
 #include "journallock.h"
 
 #include "platform/files.h"
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#include <sys/types.h>
-#else
 #include "platform/processlist.h"
-#endif
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,19 +52,6 @@ JournalLock::Outcome JournalLock::take()
     return m_outcome;
 }
 
-namespace {
-
-bool processIsRunning(qint64 pid)
-{
-#ifdef Q_OS_UNIX
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-#else
-    return ProcessList::isRunning(pid);
-#endif
-}
-
-} // namespace
-
 JournalLock::Outcome JournalLock::claimLockFile()
 {
     const QString folder = QFileInfo(m_journalPath).absolutePath();
@@ -94,7 +74,7 @@ JournalLock::Outcome JournalLock::claimLockFile()
         if (m_lock->getLockInfo(&m_holderPid, &m_holderHost, nullptr)) {
             // Qt takes over the lock of a holder that has ended; one it could
             // not take over lies on a filesystem that cannot be written.
-            if (m_holderHost == Files::lockFileHostName() && !processIsRunning(m_holderPid))
+            if (m_holderHost == Files::lockFileHostName() && !ProcessList::isRunning(m_holderPid))
                 return fail(Outcome::Unusable,
                             QStringLiteral("its lock file %1, left by process %2 which has ended, cannot be removed")
                                 .arg(lockFilePath(), QString::number(m_holderPid)));

@@ -24,4 +24,9 @@ QString lockFileHostName();
 // program on Windows, in the zip as in the installer.
 QString licenceTextsLocation();
 
+// Files and folders this process makes from now on are its user's alone,
+// whatever it was started with: Linux: umask 077, so files 0600 and folders
+// 0700; Windows: nothing to do (see files_windows.cpp).
+void keepNewFilesPrivate();
+
 } // namespace Files

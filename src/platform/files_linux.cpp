@@ -30,4 +30,9 @@ QString licenceTextsLocation()
     return QFileInfo::exists(installed) ? installed : QStringLiteral("/usr/share/doc/velmora-hytek/copyright");
 }
 
+void keepNewFilesPrivate()
+{
+    ::umask(S_IRWXG | S_IRWXO);
+}
+
 } // namespace Files

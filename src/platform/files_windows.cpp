@@ -37,4 +37,10 @@ QString licenceTextsLocation()
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/licenses"));
 }
 
+// Windows has no umask: a new file takes the rights its folder's access list
+// passes on, which in the user's profile are the user's alone.
+void keepNewFilesPrivate()
+{
+}
+
 } // namespace Files

@@ -5,9 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// The few process calls the relay helper and, on Windows, the journal lock
-// need, over each system's own interfaces (processlist_linux.cpp,
-// processlist_windows.cpp).
+// The few process calls the relay helper and the journal lock need, over
+// each system's own interfaces (processlist_linux.cpp, processlist_windows.cpp).
 namespace ProcessList {
 
 struct ProcessInfo
@@ -24,8 +23,11 @@ struct ProcessInfo
 // a Toolhelp32 snapshot).
 QList<ProcessInfo> runningProcesses();
 
-// True when the process runs. Linux: its /proc entry is there and not a
-// zombie. Windows: it has not ended, or it is there but not ours to look at.
+// True while the process runs, as far as we may know: one of another user,
+// which we may not signal or look at, runs, and so does one that a /proc
+// hidden from us (a service's sandbox, hidepid) does not show. Linux: a
+// zombie, ended but not yet collected by its parent, does not run. Windows:
+// it has not ended, or it is there but not ours to look at.
 bool isRunning(qint64 pid);
 
 // The file name of a program called baseName here: "<baseName>.exe" on

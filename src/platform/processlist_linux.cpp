@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -181,7 +182,16 @@ QList<ProcessInfo> runningProcesses()
 
 bool isRunning(qint64 pid)
 {
-    return pid > 0 && !isGone(readStatus(pid));
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    // EPERM: there, but another user's.
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // kill() still reaches a zombie, which has ended and may wait long for a
+    // parent to collect it (a detached program's): /proc tells, where it
+    // shows the process; where it hides it, the answer above stands.
+    const ProcessStatus status = readStatus(pid);
+    return !status.exists || !isGone(status);
 }
 
 QString executableFileName(const QString &baseName)

@@ -68,6 +68,11 @@ TerminationSignals::~TerminationSignals()
     ::close(m_watch->pipe[1]);
 }
 
+bool TerminationSignals::sessionEndComesAsRequestToSave()
+{
+    return false;
+}
+
 void TerminationSignals::onSignalArrived()
 {
     char bytes[16];

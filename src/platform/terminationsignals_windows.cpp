@@ -1,8 +1,5 @@
 #include "terminationsignals.h"
 
-#include <QGuiApplication>
-#include <QSessionManager>
-
 #include <atomic>
 
 #include <windows.h>
@@ -57,12 +54,6 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject *
         return;
     }
     m_watch = std::move(watch);
-    // A window program has no console: the end of the user's session comes
-    // as the session manager's request to save.
-    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(application, &QGuiApplication::commitDataRequest, this,
-                [this](QSessionManager &) { onSignalArrived(); });
-    }
 }
 
 TerminationSignals::~TerminationSignals()
@@ -75,6 +66,11 @@ TerminationSignals::~TerminationSignals()
     // the Watch stays with it until the process ends.
     ::SetEvent(m_watch->stopped);
     [[maybe_unused]] Watch *kept = m_watch.release();
+}
+
+bool TerminationSignals::sessionEndComesAsRequestToSave()
+{
+    return true;
 }
 
 void TerminationSignals::onSignalArrived()

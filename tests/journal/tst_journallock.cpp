@@ -16,6 +16,12 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include "anotheruser.h"
+
+#include <cstdio>
+#endif
+
 namespace {
 
 // The process id on the first line of a lock file, 0 when there is none.
@@ -60,6 +66,8 @@ private Q_SLOTS:
 
     void takesTheLockAndMakesTheFolder();
     void secondLockOnTheJournalIsRefusedNamingTheHolderUntilItIsReleased();
+    void holderOfAnotherUserIsInUse_data();
+    void holderOfAnotherUserIsInUse();
     void lockLeftBehindIsTakenOver_data();
     void lockLeftBehindIsTakenOver();
     void journalThatCannotBeWrittenIsRefusedWithTheReason_data();
@@ -112,6 +120,49 @@ void TestJournalLock::secondLockOnTheJournalIsRefusedNamingTheHolderUntilItIsRel
     first.reset();
     QCOMPARE(second.take(), JournalLock::Outcome::Held);
     QVERIFY(second.failure().isEmpty());
+}
+
+// The service runs as a user of its own, in a sandbox that hides the other
+// users' processes: a window of another user that holds the journal must
+// not look gone to it.
+void TestJournalLock::holderOfAnotherUserIsInUse_data()
+{
+    QTest::addColumn<bool>("processesHidden");
+    QTest::newRow("holder we may not signal") << false;
+    QTest::newRow("holder hidden from our /proc") << true;
+}
+
+void TestJournalLock::holderOfAnotherUserIsInUse()
+{
+#ifdef Q_OS_WIN
+    QSKIP("another user's process is made with fork and setuid");
+#else
+    QFETCH(bool, processesHidden);
+    const QString journal = m_dir->filePath(QStringLiteral("results-journal.sqlite"));
+    JournalLock holder(journal);
+    QCOMPARE(holder.take(), JournalLock::Outcome::Held);
+    // The other user may look into the folder and read the lock, as in a
+    // folder both use.
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(m_dir->path(), everyone));
+    QVERIFY(QFile::setPermissions(holder.lockFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                              | QFile::ReadOther));
+
+    const qint64 self = QCoreApplication::applicationPid();
+    const AnotherUser::Answer inUse = AnotherUser::ask(processesHidden, [&journal, self] {
+        JournalLock lock(journal);
+        const bool refused = lock.take() == JournalLock::Outcome::InUse && lock.holderPid() == self;
+        if (!refused)
+            std::fprintf(stderr, "%s\n", qPrintable(lock.failure()));
+        return refused;
+    });
+    if (inUse == AnotherUser::Answer::CannotBeMade)
+        QSKIP("a process of another user takes root, and a hidden /proc a kernel with hidepid=invisible");
+    QCOMPARE(inUse, AnotherUser::Answer::Yes);
+    QVERIFY(holder.isHeld());
+    QCOMPARE(pidInLockFile(holder.lockFilePath()), self);
+#endif
 }
 
 void TestJournalLock::lockLeftBehindIsTakenOver_data()

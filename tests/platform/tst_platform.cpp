@@ -18,6 +18,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include "anotheruser.h"
+
 #include <csignal>
 #endif
 
@@ -109,6 +111,8 @@ class TestPlatform : public QObject
 private Q_SLOTS:
     void executableFileNameFollowsTheSystem();
     void ownProcessIsListedAndRunning();
+    void processRunsAsFarAsWeMayKnow_data();
+    void processRunsAsFarAsWeMayKnow();
     void relayIsStartedListedAndStopped();
     void argumentsArriveIntact_data();
     void argumentsArriveIntact();
@@ -135,6 +139,46 @@ void TestPlatform::ownProcessIsListedAndRunning()
     QVERIFY(ProcessList::isRunning(self));
     QVERIFY(listed(self, QStringLiteral("tst_platform")));
     QVERIFY(!ProcessList::isRunning(0));
+}
+
+void TestPlatform::processRunsAsFarAsWeMayKnow_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("this process") << QStringLiteral("self") << true;
+    QTest::newRow("id 0, no process") << QStringLiteral("0") << false;
+    QTest::newRow("negative id, no process") << QStringLiteral("-1") << false;
+#ifndef Q_OS_WIN
+    // Cut down to a pid_t it would name this process.
+    QTest::newRow("id beyond the system's, ours in its low bits") << QStringLiteral("too large") << false;
+    // Asked by another user: this suite runs as root. A journal's holder
+    // seen from the service (another user, its own sandbox) is such a case.
+    QTest::newRow("another user's, which we may not signal") << QStringLiteral("another user") << true;
+    QTest::newRow("another user's, hidden from our /proc") << QStringLiteral("another user, hidden") << true;
+#endif
+}
+
+void TestPlatform::processRunsAsFarAsWeMayKnow()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, running);
+    const qint64 self = QCoreApplication::applicationPid();
+    if (asked == QLatin1String("self")) {
+        QCOMPARE(ProcessList::isRunning(self), running);
+    } else if (asked == QLatin1String("0") || asked == QLatin1String("-1")) {
+        QCOMPARE(ProcessList::isRunning(asked.toLongLong()), running);
+#ifndef Q_OS_WIN
+    } else if (asked == QLatin1String("too large")) {
+        QCOMPARE(ProcessList::isRunning((qint64(1) << 32) + self), running);
+    } else {
+        const bool hidden = asked.endsWith(QLatin1String("hidden"));
+        const AnotherUser::Answer answer =
+            AnotherUser::ask(hidden, [self] { return ProcessList::isRunning(self); });
+        if (answer == AnotherUser::Answer::CannotBeMade)
+            QSKIP("a process of another user takes root, and a hidden /proc a kernel with hidepid=invisible");
+        QCOMPARE(answer == AnotherUser::Answer::Yes, running);
+#endif
+    }
 }
 
 // The whole way the relay helper goes: the program's file found in its
