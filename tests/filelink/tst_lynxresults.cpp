@@ -314,6 +314,10 @@ void TestLynxResults::resultsWaitInTheJournalWhileTheDatabaseIsDown()
     QVERIFY(writeFile(kFileName, resultsFile()));
     QVERIFY(waitForRead(read, 1));
     QCOMPARE(HeatEntries::pendingCount(*m_results->journal(), DatabaseIdentity()), 1);
+    // Kept as it arrived, the file's own bytes, and read again from them.
+    const QList<JournalEntry> waiting = m_results->journal()->pendingEntries();
+    QCOMPARE(waiting.first().origin, ResultsOrigin::ResultsFile);
+    QCOMPARE(waiting.first().content, resultsFile());
 
     QVERIFY(TestDatabase::cluster(QStringLiteral("start")));
     QTRY_COMPARE_WITH_TIMEOUT(notices(), 1, 60000);
