@@ -2,10 +2,10 @@
 #include "journal/resultsjournal.h"
 #include "meetingfixture.h"
 #include "protocol/hytekengine.h"
-#include "results/heatstore.h"
-#include "results/heatentries.h"
-#include "results/resultsstorage.h"
 #include "replytestsupport.h"
+#include "results/heatentries.h"
+#include "results/heatstore.h"
+#include "results/resultsstorage.h"
 #include "testdatabase.h"
 
 #include <QProcess>
@@ -53,6 +53,8 @@ private Q_SLOTS:
     void transactionTooOldToTellIsSettledFromTheDatabaseNotGuessed();
     void transactionIdFromAnotherServerLifeCountsAsNotCommitted();
     void waitingHeatIsNeverStoredIntoAnotherDatabase();
+    void journalOfTheFirstVersionIsStoredOnce_data();
+    void journalOfTheFirstVersionIsStoredOnce();
 
 private:
     void makeEngine();
@@ -713,6 +715,63 @@ void TestResultsReplay::waitingHeatIsNeverStoredIntoAnotherDatabase()
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("photofinishresults")), 8, 10000);
     QTRY_COMPARE(elsewhere.last().first().toString(), QString());
     QCOMPARE(notices().size(), 1);
+}
+
+void TestResultsReplay::journalOfTheFirstVersionIsStoredOnce_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("REM") << QByteArray("REM");
+    // The first version kept results files as "RFL" data too.
+    QTest::newRow("RFL") << QByteArray("RFL");
+}
+
+// A journal as the first version left it: no database, transaction or
+// resend columns, "open" for waiting, notice_written. Its heat goes into the
+// first database chosen, once, also when the bridge starts again on it.
+void TestResultsReplay::journalOfTheFirstVersionIsStoredOnce()
+{
+    QFETCH(QByteArray, command);
+    m_engine.reset();
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        old.setDatabaseName(journalPath());
+        QVERIFY(old.open());
+        QSqlQuery query(old);
+        QVERIFY(query.exec(QStringLiteral(
+            "CREATE TABLE entries (id INTEGER PRIMARY KEY AUTOINCREMENT, arrived TEXT NOT NULL,"
+            " command TEXT NOT NULL, data BLOB NOT NULL, competition INTEGER NOT NULL,"
+            " event_number INTEGER NOT NULL, round_number INTEGER NOT NULL, heat_number INTEGER NOT NULL,"
+            " heat INTEGER NOT NULL DEFAULT 0, notice_written INTEGER NOT NULL DEFAULT 0,"
+            " state TEXT NOT NULL DEFAULT 'open')")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE lines (entry INTEGER NOT NULL REFERENCES entries (id)"
+                                          " ON DELETE CASCADE, position INTEGER NOT NULL, state TEXT NOT NULL,"
+                                          " PRIMARY KEY (entry, position)) WITHOUT ROWID")));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO entries (arrived, command, data, competition, event_number,"
+                                             " round_number, heat_number) VALUES (?, ?, ?, ?, 3, 1, 2)")));
+        query.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        query.addBindValue(QString::fromLatin1(command));
+        query.addBindValue(resultsData(command == "RFL", 8));
+        query.addBindValue(m_meeting.competition);
+        QVERIFY(query.exec());
+        for (int position = 0; position < 8; ++position)
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO lines VALUES (1, %1, 'waiting')").arg(position)));
+        query.finish();
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    const DatabaseIdentity live{QStringLiteral("127.0.0.1"), TestDatabase::port(), QStringLiteral("velmora"), {}};
+    for (int start = 1; start <= 2; ++start) {
+        m_engine = std::make_unique<HytekEngine>(&m_selection, TestDatabase::programConnection());
+        m_engine->results()->useDatabase(live);
+        m_engine->results()->useJournal(journalPath());
+        // What the start's own replay does, here and now.
+        m_engine->results()->replayJournal();
+        QCOMPARE(HeatEntries::pendingCount(*m_engine->results()->journal(), live), 0);
+        QCOMPARE(resultsOf(m_runners).size(), 8);
+        QCOMPARE(notices().size(), 1);
+        QCOMPARE(journalLineStates(), QStringList(8, QStringLiteral("stored")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestResultsReplay)
