@@ -28,8 +28,11 @@ foreach(plugin IN LISTS qt_plugins)
     install(IMPORTED_RUNTIME_ARTIFACTS Qt6::${target} LIBRARY DESTINATION plugins/${folder})
     list(APPEND plugin_files $<TARGET_FILE:Qt6::${target}>)
 endforeach()
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qt.conf "[Paths]\nPlugins = plugins\n")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
+# Written apart from the programs in the build folder, which the checks under
+# Wine run with the plugins of Qt's own folder.
+set(package_files ${CMAKE_CURRENT_BINARY_DIR}/windows-package)
+file(WRITE ${package_files}/qt.conf "[Paths]\nPlugins = plugins\n")
+install(FILES ${package_files}/qt.conf DESTINATION .)
 
 # Every DLL the programs and the plugins load, found through their import
 # tables by CMake (file(GET_RUNTIME_DEPENDENCIES), as install(RUNTIME_DEPENDENCY_SET)
@@ -40,7 +43,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
 # case, as Windows ignores case, which Linux's folders do not (Qt6Core.dll):
 # it is given a folder of links with such names, and each link found is
 # installed as the file it names.
-set(dll_links ${CMAKE_CURRENT_BINARY_DIR}/dll-links)
+set(dll_links ${package_files}/dll-links)
 file(REMOVE_RECURSE ${dll_links})
 file(MAKE_DIRECTORY ${dll_links})
 foreach(dir IN LISTS VELMORA_WINDOWS_DLL_DIRS)
@@ -104,7 +107,7 @@ debian_source_file(qtbase_licences qt6-base-*/LICENSES)
 debian_source_file(qtbase_copyright qt6-base-*/debian/copyright)
 install(DIRECTORY ${qtbase_licences}/ DESTINATION licenses/qtbase)
 install(FILES ${qtbase_copyright} DESTINATION licenses/qtbase RENAME debian-copyright)
-set(serialport_sources ${CMAKE_CURRENT_BINARY_DIR}/qtserialport-licences)
+set(serialport_sources ${package_files}/qtserialport-licences)
 file(REMOVE_RECURSE ${serialport_sources})
 file(ARCHIVE_EXTRACT INPUT ${VELMORA_SERIALPORT_TARBALL} DESTINATION ${serialport_sources}
      PATTERNS */LICENSES)
@@ -131,7 +134,7 @@ install(CODE "
         COMMAND_ERROR_IS_FATAL ANY)
 ")
 
-set(zip_note ${CMAKE_CURRENT_BINARY_DIR}/README-windows.txt)
+set(zip_note ${package_files}/README-windows.txt)
 file(WRITE ${zip_note} "Velmora Hytek ${PROJECT_VERSION} for Windows (x86-64)
 
 Unpack the folder anywhere and start velmora-hytek.exe. Choose the timing
