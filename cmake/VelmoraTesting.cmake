@@ -30,25 +30,12 @@ set(VELMORA_WINDOWS_SUITES
 # A Windows build made here runs its suites under Wine (the emulator given
 # as CMAKE_CROSSCOMPILING_EMULATOR), one at a time in the build's own Wine
 # prefix (scripts/windows/with-wine.sh), finding the DLLs of Qt, the client
-# libraries, ICU and the compiler's runtime where the build found them.
+# libraries, ICU and the compiler's runtime where the build found them
+# (WindowsDllFolders.cmake).
 set(VELMORA_WINE_COMMAND)
 set(VELMORA_WINE_ENVIRONMENT)
 if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
-    set(dll_dirs ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
-    foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
-        foreach(dir ${prefix}/bin ${prefix}/lib)
-            if(IS_DIRECTORY ${dir})
-                list(APPEND dll_dirs ${dir})
-            endif()
-        endforeach()
-    endforeach()
-    foreach(runtime_dll libstdc++-6.dll libwinpthread-1.dll)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_dll}
-                        OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-        get_filename_component(runtime_dir ${runtime_path} DIRECTORY)
-        list(APPEND dll_dirs ${runtime_dir})
-    endforeach()
-    list(JOIN dll_dirs ":" dll_path)
+    list(JOIN VELMORA_WINDOWS_DLL_DIRS ":" dll_path)
     set(VELMORA_WINE_COMMAND ${VELMORA_SCRIPTS}/windows/with-wine.sh)
     set(VELMORA_WINE_ENVIRONMENT "VELMORA_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
                                  "VELMORA_WINE_DLL_PATH=${dll_path}")

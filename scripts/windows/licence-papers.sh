@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The papers of the Windows zip (and of the installer made from the same
-# folder), beside the licence texts pack.sh copies from the sources, in
-# LICENSES_DIR:
+# folder), beside the licence texts cmake/WindowsPackaging.cmake installs
+# from the sources, in LICENSES_DIR:
 #   copyright.txt        the program's notice and every library's licence,
 #                        the same file as the Debian package's
 #   LGPL-NOTICE.txt      which DLLs are Qt's under the GNU LGPL, that they may
@@ -23,7 +23,7 @@ mkdir -p "$licenses/qt-build"
 
 dsc_version() {  # SOURCE_PACKAGE
   local dsc
-  dsc=$(find "$sources" -maxdepth 1 -name "$1_*.dsc" | sort | tail -1)
+  dsc=$(find "$sources/" -maxdepth 1 -name "$1_*.dsc" | sort | tail -1)
   [ -n "$dsc" ] || { echo "licence-papers: no $1 source package in $sources" >&2; exit 1; }
   sed -n 's/^Version: //p' "$dsc"
 }
@@ -32,8 +32,10 @@ binary_version() { dpkg-query -W -f='${Version}' "$1"; }
 crlf() { sed 's/\r*$/\r/'; }
 
 crlf <"$root/packaging/copyright" >"$licenses/copyright.txt"
-for recipe in qtbase.sh qtextras.sh mingw-w64.toolchain.cmake; do
-  crlf <"$root/scripts/windows/$recipe" >"$licenses/qt-build/$recipe.txt"
+superbuild=$root/scripts/windows/superbuild
+for recipe in "$superbuild"/qtbase.cmake "$superbuild"/patches/qtbase-*.patch "$superbuild"/qt.cmake \
+              "$superbuild"/copy-qtbase.cmake "$root"/scripts/windows/mingw-w64.toolchain.cmake; do
+  crlf <"$recipe" >"$licenses/qt-build/$(basename "$recipe").txt"
 done
 
 qtbase=$(dsc_version qt6-base)
@@ -67,11 +69,12 @@ The exact sources of this build
 -------------------------------
 
 Qt's base modules and plugins: Debian's source package qt6-base, version
-$qtbase, changed and configured as qt-build\\qtbase.sh.txt says.
+$qtbase, changed by the patches qt-build\\qtbase-*.patch.txt and configured
+as qt-build\\qtbase.cmake.txt says.
 Qt Serial Port: Qt's qtserialport module at its public tag v$serialport_version (commit
 $serialport_commit), $serialport_tarball, sha256
 $serialport_sha,
-built with the SQL drivers as qt-build\\qtextras.sh.txt says.
+built with the SQL drivers as qt-build\\qt.cmake.txt says.
 
 The libraries beside them, each with its licence in this folder:
   OpenSSL       Debian's source package openssl, version $(dsc_version openssl)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows installer, velmora-hytek-<version>-x64.msi, with wixl
-# (Debian's msitools) from the folder pack.sh packs the zip from: the same
-# files, but for the zip's note on unpacking it. The installer itself is
-# described in velmora-hytek.wxs beside this script.
+# (Debian's msitools) from the folder the zip is packed from (CPack runs it,
+# cmake/WindowsInstaller.cmake): the same files, but for the zip's note on
+# unpacking it. The installer itself is described in velmora-hytek.wxs beside
+# this script.
 #   scripts/windows/msi.sh STAGE_DIR OUTPUT_MSI [VERSION]
 # VERSION: the program's (CMakeLists.txt) unless given; the installer check
 # builds one of the same files under an older number to upgrade from.
