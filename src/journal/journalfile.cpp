@@ -351,9 +351,7 @@ std::optional<qint64> JournalFile::write(const JournalEntry &entry, std::optiona
         assignments.replace(QLatin1Char(','), QStringLiteral(" = ?,"));
         write.prepare(QStringLiteral("UPDATE entries SET %1 = ? WHERE id = ?").arg(assignments));
     } else {
-        QStringList placeholders;
-        for (qsizetype i = 0; i < columnValues(entry).size(); ++i)
-            placeholders << QStringLiteral("?");
+        const QStringList placeholders(kEntryColumns.count(QLatin1Char(',')) + 1, QStringLiteral("?"));
         write.prepare(QStringLiteral("INSERT INTO entries (%1) VALUES (%2)")
                           .arg(kEntryColumns, placeholders.join(QStringLiteral(", "))));
     }

@@ -18,8 +18,7 @@ void recordArrival(ResultsJournal &journal, JournalEntry &entry)
             replaced << older;
         }
     }
-    for (const JournalEntry &older : std::as_const(replaced))
-        journal.save(older);
+    journal.save(replaced);
 }
 
 void saveProgress(ResultsJournal &journal, const JournalEntry &entry)

@@ -54,11 +54,6 @@ QString heatText(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber)
                                           QString::number(heatNumber));
 }
 
-QString HeatResults::heatText() const
-{
-    return ::heatText(eventNumber, roundNumber, heatNumber);
-}
-
 HeatResults heatNamed(quint32 eventNumber, quint32 roundNumber, quint32 heatNumber, const QString &windText)
 {
     HeatResults heat;

@@ -35,9 +35,6 @@ struct HeatResults
     // the heat either; such a line still records its lane. A lane the
     // database cannot hold is no lane. A line with neither is left out.
     void addLine(const QString &place, const QString &bibText, const QString &laneText, const QString &timeText);
-
-    // See the free heatText().
-    QString heatText() const;
 };
 
 // "3/1/2": a heat as the operator reads it, event, round and heat number.

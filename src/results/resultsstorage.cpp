@@ -70,7 +70,7 @@ ResultsStorage::Stored ResultsStorage::store(const ArrivedHeat &arrived)
     const HeatResults &results = arrived.heat;
     if (!results.valid)
         return {};
-    TranslatableText heatName = TranslatableText::plain(results.heatText());
+    TranslatableText heatName = TranslatableText::plain(::heatText(results.eventNumber, results.roundNumber, results.heatNumber));
     if (!arrived.source.isEmpty())
         heatName = trLater("ResultsStorage", "%1 from %2").arg(heatName, arrived.source);
     const int competitionId = m_selection ? m_selection->currentCompetitionId() : 0;
