@@ -88,8 +88,21 @@ msiexec_quiet() {  # LOG ARGS...: status of msiexec, its own log kept in LOG
   return $rc
 }
 
+# The values of KEY, a "NAME<TAB>DATA" line each; nothing when the key is not
+# there. Wine's reg.exe now and then gives nothing for a key that is there
+# (seen once in CI, right after msiexec): asked again, as a key that is there
+# always has values.
+registry_values() {  # KEY
+  local out attempt
+  for attempt in 1 2 3; do
+    out=$(wine reg query "$1" 2>/dev/null) && [ -n "$out" ] && break
+    out=
+  done
+  tr -d '\r' <<<"$out" | sed -n 's/^ *\([^ ]*\) *REG_[A-Z_]* *\(.*\)$/\1\t\2/p'
+}
+
 registry_value() {  # KEY NAME: the value's data, empty when there is none
-  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+  registry_values "$1" | sed -n "s/^$2\t//p"
 }
 
 apps_named_velmora() {
@@ -114,9 +127,12 @@ check_installed() {  # WHAT VERSION MSI
   [ -z "$found" ] || expect "$what: the Start-menu entry starts the installed program" "$target" \
     "$(strings -a "$found" | grep -Fx "$target" | head -1)"
   expect "$what: one entry in Apps" 1 "$(apps_named_velmora)"
+  local entry
+  entry=$(registry_values "$uninstall_key\\$code")
+  value() { sed -n "s/^$1\t//p" <<<"$entry"; }
   expect "$what: its name, version and publisher in Apps" "Velmora Hytek|$version|Velmora" \
-    "$(registry_value "$uninstall_key\\$code" DisplayName)|$(registry_value "$uninstall_key\\$code" DisplayVersion)|$(registry_value "$uninstall_key\\$code" Publisher)"
-  expect "$what: Apps removes it with msiexec" "MsiExec.exe /X$code" "$(registry_value "$uninstall_key\\$code" UninstallString)"
+    "$(value DisplayName)|$(value DisplayVersion)|$(value Publisher)"
+  expect "$what: Apps removes it with msiexec" "MsiExec.exe /X$code" "$(value UninstallString)"
 }
 
 check_removed() {  # WHAT
